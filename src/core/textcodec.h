@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The lossless road between the effects file's bytes and the text pane's UTF-16 text, in the
+// locale's character set. encode(decode(x)) == x for every byte string x:
+// - a byte that does not decode, and each byte of a character the text document would turn into
+//   something else (U+2028, U+2029, U+FDD0, U+FDD1), becomes the lone surrogate U+DC80 + byte,
+//   and encodes back to that byte;
+// - U+2029, the text document's block separator, encodes as CR LF.
+class TextCodec {
+public:
+    // The character set of the current locale (nl_langinfo(CODESET)); the shell calls
+    // setlocale(LC_ALL, "") before.
+    static TextCodec forLocale();
+    explicit TextCodec(std::string_view charsetName);
+
+    const std::string& charsetName() const noexcept { return m_charset; }
+
+    // Writes at most `size` UTF-16 code units to `out` and returns how many it wrote.
+    std::size_t decode(const char* data, std::size_t size, char16_t* out) const;
+    std::u16string decode(std::string_view bytes) const;
+
+    std::string encode(std::u16string_view text) const;
+
+private:
+    std::string m_charset;
+    bool m_utf8 = true;
+    char16_t m_byteToUnit[256] = {};   // single-byte sets: what each byte decodes to
+};
