@@ -1,0 +1,46 @@
+# Quillstone: every command does its own set-up on a fresh Debian 12 machine.
+#   make run    installs what is missing, builds, starts the program
+#   make test   installs what is missing, builds, runs every test (CTest; Xvfb for end-to-end)
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+
+# What building, running and testing need from Debian.
+PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
+	fonts-liberation fontconfig
+TEST_PACKAGES := xvfb xauth xdotool x11-utils imagemagick openbox util-linux e2fsprogs attr
+
+.PHONY: all deps test-deps configure build run test sanitize clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:" $$missing; \
+		$(SUDO) apt-get update && \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+test-deps:
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(TEST_PACKAGES)"
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/src/app/quillstone
+
+test: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 300
+	bash tests/sanitize.sh
+
+clean:
+	rm -rf $(BUILD) build-asan build-bench

@@ -1,0 +1,112 @@
+#include "tform1.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "arrownavigation.h"
+#include "failurereport.h"
+#include "modalboxes.h"
+#include "placement.h"
+
+namespace {
+
+// The window's outer size, title bar and borders included.
+constexpr QSize outerSize(723, 509);
+
+constexpr const char* infoMessages[] = {
+    "Programmed by zelm tevu , tinkerbox",
+    "Arbeitszeit : 5-6 Tage",
+};
+
+}
+
+TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(boxes)
+{
+    setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/window.png")));
+    Label1->adjustSize();
+    // The client area scrolls once the window is smaller than the controls' extent.
+    clientArea->setMinimumSize(clientArea->childrenRect().united(QRect(0, 0, 1, 1)).bottomRight().x() + 1,
+                               clientArea->childrenRect().bottom() + 1);
+    OpenDialog1->setBoxes(&boxes);
+    SaveDialog1->setBoxes(&boxes);
+
+    for (TVrDemoButton* button : {VrDemoButton1, VrDemoButton3, VrDemoButton4})
+        button->setAccessibleName(button->caption());
+    Button1->setAccessibleName(Button1->text());
+    Label1->setAccessibleName(Label1->text());
+
+    new ArrowNavigation({Memo1, VrDemoButton1, VrDemoButton3, VrDemoButton4, Button1},
+                        {VrDemoButton1, VrDemoButton3, VrDemoButton4, Button1}, this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && clientArea->isAncestorOf(now))
+            scrollArea->ensureWidgetVisible(now, 0, 0);
+    });
+    connectCommands(boxes);
+}
+
+void TForm1::connectCommands(ModalBoxes& boxes)
+{
+    connectCommand(VrDemoButton1, &TVrDemoButton::clicked, this, boxes, [this] { VrDemoButton1Click(VrDemoButton1); });
+    connectCommand(VrDemoButton4, &TVrDemoButton::clicked, this, boxes, [this] { VrDemoButton4Click(VrDemoButton4); });
+    connectCommand(VrDemoButton3, &TVrDemoButton::clicked, this, boxes, [this] { VrDemoButton3Click(VrDemoButton3); });
+    connectCommand(Button1, &QPushButton::clicked, this, boxes, [this] { Button1Click(Button1); });
+}
+
+void TForm1::VrDemoButton1Click(QObject*)
+{
+    if (!OpenDialog1->Execute())
+        return;
+    Memo1->loadFromFile(OpenDialog1->fileName());
+}
+
+void TForm1::VrDemoButton4Click(QObject*)
+{
+    if (!SaveDialog1->Execute())
+        return;
+    Memo1->saveToFile(SaveDialog1->fileName());
+}
+
+void TForm1::VrDemoButton3Click(QObject*)
+{
+    close();
+}
+
+void TForm1::Button1Click(QObject*)
+{
+    for (const char* message : infoMessages)
+        m_boxes.showMessage(QString::fromUtf8(message));
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        // Without a window manager the client area is the whole window.
+        resize(outerSize);
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        move(mainWindowPosition(screen->virtualGeometry().size(), outerSize));
+    }
+    QWidget::showEvent(event);
+}
+
+bool TForm1::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose)
+        fitFrameOnce();
+    return handled;
+}
+
+// Once the window manager has told the frame's size, the outer size becomes 723 x 509.
+void TForm1::fitFrameOnce()
+{
+    if (m_frameFitted || !isVisible() || isMaximized() || isMinimized())
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return;
+    m_frameFitted = true;
+    resize(outerSize - frame);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui_tform1.h"
+
+class ModalBoxes;
+
+// The main window: the text pane, the credit label, the "info" button and three hover buttons,
+// built from its form description, with one handler per command.
+class TForm1 : public QWidget, private Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(ModalBoxes& boxes, QWidget* parent = nullptr);
+
+    void VrDemoButton1Click(QObject* Sender);   // Open
+    void VrDemoButton4Click(QObject* Sender);   // Save as
+    void VrDemoButton3Click(QObject* Sender);   // Close
+    void Button1Click(QObject* Sender);         // Info
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void connectCommands(ModalBoxes& boxes);
+    void fitFrameOnce();
+
+    ModalBoxes& m_boxes;
+    bool m_placed = false;
+    bool m_frameFitted = false;
+};

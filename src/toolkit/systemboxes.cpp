@@ -1,0 +1,79 @@
+#include "systemboxes.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "filedialog.h"
+#include "placement.h"
+
+namespace {
+
+// Moves a box, once its layout is done and before it is mapped, to its place on the monitor
+// that shows the main window.
+class PlaceOnShow : public QObject {
+public:
+    PlaceOnShow(QWidget* box, QWidget* mainWindow, int verticalShare)
+        : QObject(box), m_mainWindow(mainWindow), m_verticalShare(verticalShare)
+    {
+        box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* box = static_cast<QWidget*>(watched);
+            QScreen* screen = m_mainWindow ? m_mainWindow->screen() : QGuiApplication::primaryScreen();
+            box->move(boxPosition(screen->geometry(), box->size(), m_verticalShare));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_mainWindow;
+    int m_verticalShare;
+};
+
+}
+
+std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
+{
+    QFileDialog dialog(m_mainWindow, settings.title());
+    // Qt's own dialog on every desktop, so that these settings hold everywhere.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(settings.kind() == FileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The open dialog, too, returns a name that does not exist; the load then reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(settings.nameFilters());
+    const QFileInfo proposed(settings.fileName());
+    dialog.setDirectory(proposed.isAbsolute() ? proposed.absolutePath() : QDir::currentPath());
+    dialog.selectFile(proposed.fileName());
+    new PlaceOnShow(&dialog, m_mainWindow, 3);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedFiles().value(0);
+}
+
+void SystemBoxes::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, m_mainWindow);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    new PlaceOnShow(&box, m_mainWindow, 2);
+    box.exec();
+}
+
+void SystemBoxes::showError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, m_mainWindow);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}

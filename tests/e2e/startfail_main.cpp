@@ -1,0 +1,22 @@
+// The program with a main window that cannot be built: the start-up failure path, which the
+// shipped program has no way to take on purpose.
+#include <QWidget>
+
+#include "application.h"
+#include "exception.h"
+
+class ModalBoxes;
+
+class UnbuildableForm : public QWidget {
+public:
+    explicit UnbuildableForm(ModalBoxes&) { throw Exception("The main window cannot be built"); }
+};
+
+int main(int argc, char* argv[])
+{
+    Application application(argc, argv);
+    application.setTitle(QStringLiteral("Tevu zelm's Quillstone"));
+    if (!application.createForm<UnbuildableForm>())
+        return 1;
+    return application.run();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "filedialog.h"
+#include "modalboxes.h"
+
+// Answers the modal boxes without showing them, and records what they were asked.
+class FakeBoxes : public ModalBoxes {
+public:
+    struct DialogSeen {
+        FileDialog::DialogKind kind;
+        QString title;
+        QStringList nameFilters;
+        QString proposedName;
+    };
+
+    // The answers the next file dialogs give, in order: a path, or nothing for a cancel.
+    std::deque<std::optional<QString>> dialogAnswers;
+    std::vector<DialogSeen> dialogsSeen;
+    QStringList messages;
+    QStringList errors;
+    // Runs while an info box would be up.
+    std::function<void()> whileMessageShown;
+
+    std::optional<QString> runFileDialog(const FileDialog& dialog) override
+    {
+        dialogsSeen.push_back({dialog.kind(), dialog.title(), dialog.nameFilters(), dialog.fileName()});
+        if (dialogAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        return answer;
+    }
+
+    void showMessage(const QString& text) override
+    {
+        messages << text;
+        if (whileMessageShown)
+            whileMessageShown();
+    }
+
+    void showError(const QString& text) override { errors << text; }
+};
