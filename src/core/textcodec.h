@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The lossless road between the effects file's bytes and the text pane's UTF-16 text, in the
 // locale's character set. encode(decode(x)) == x for every byte string x:
@@ -10,6 +12,8 @@
 //   something else (U+2028, U+2029, U+FDD0, U+FDD1), becomes the lone surrogate U+DC80 + byte,
 //   and encodes back to that byte;
 // - U+2029, the text document's block separator, encodes as CR LF.
+// UTF-8 and the single-byte sets are decoded as such; any other set is read as UTF-8 (see the
+// constructor).
 class TextCodec {
 public:
     // The character set of the current locale (nl_langinfo(CODESET)); the shell calls
@@ -26,7 +30,12 @@ public:
     std::string encode(std::u16string_view text) const;
 
 private:
+    void buildByteTable();
+    void encodeSingleByte(std::u16string_view text, std::string& bytes) const;
+
     std::string m_charset;
     bool m_utf8 = true;
-    char16_t m_byteToUnit[256] = {};   // single-byte sets: what each byte decodes to
+    bool m_asciiIdentity = true;             // bytes 0..127 decode to U+0000..U+007F
+    char16_t m_byteToUnit[256] = {};         // single-byte sets: what each byte decodes to
+    std::vector<std::uint8_t> m_unitToByte;  // single-byte sets: the byte a unit may come from
 };

@@ -1,0 +1,344 @@
+#include "textcodec.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+
+namespace {
+
+constexpr char16_t escapeBase = 0xDC80;
+constexpr char16_t paragraphSeparator = 0x2029;
+constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr std::uint64_t highBits = 0x8080808080808080ull;
+
+// The characters that the text document would not hand back as they went in: it breaks the
+// block at a paragraph separator, renders a line separator as a break, and takes U+FDD0/U+FDD1
+// as frame marks.
+bool isTextDocumentSpecial(char32_t codePoint)
+{
+    return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
+}
+
+bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isEscape(char16_t unit) { return unit >= escapeBase && unit <= escapeBase + 0xFF; }
+
+bool isUtf8Name(std::string_view name)
+{
+    std::string folded;
+    for (const char c : name) {
+        if (c != '-' && c != '_')
+            folded += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return folded == "UTF8";
+}
+
+// Copies the run of ASCII bytes at `p`, sixteen at a time while a whole block is ASCII: the
+// load path of a large file spends most of its time here.
+void widenAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out)
+{
+    while (end - p >= 16) {
+        std::uint64_t words[2];
+        std::memcpy(words, p, sizeof words);
+        if ((words[0] | words[1]) & highBits)
+            break;
+        for (int i = 0; i < 16; ++i)
+            out[i] = p[i];
+        p += 16;
+        out += 16;
+    }
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+}
+
+bool inRange(unsigned char byte, unsigned char low, unsigned char high)
+{
+    return byte >= low && byte <= high;
+}
+
+// The well-formed UTF-8 sequence at `p` (Unicode's table of well-formed byte sequences: no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when there is none.
+std::size_t sequenceLength(const unsigned char* p, const unsigned char* end, char32_t& codePoint)
+{
+    const std::size_t available = std::size_t(end - p);
+    const unsigned char lead = p[0];
+    const auto continuation = [&](std::size_t i) { return inRange(p[i], 0x80, 0xBF); };
+    if (inRange(lead, 0xC2, 0xDF) && available >= 2 && continuation(1)) {
+        codePoint = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
+        return 2;
+    }
+    if (inRange(lead, 0xE0, 0xEF) && available >= 3
+        && inRange(p[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) && continuation(2)) {
+        codePoint = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        return 3;
+    }
+    if (inRange(lead, 0xF0, 0xF4) && available >= 4
+        && inRange(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) && continuation(2)
+        && continuation(3)) {
+        codePoint = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12
+            | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+// Every unit is at most one per byte: 1 byte -> 1 unit at worst, 4 bytes -> 2 units.
+std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, char16_t* out)
+{
+    char16_t* const start = out;
+    while (p < end) {
+        if (*p < 0x80) {
+            widenAscii(p, end, out);
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = sequenceLength(p, end, codePoint);
+        if (length == 0) {
+            *out++ = char16_t(escapeBase + *p++);
+        } else if (isTextDocumentSpecial(codePoint)) {
+            for (std::size_t i = 0; i < length; ++i)
+                *out++ = char16_t(escapeBase + *p++);
+        } else if (codePoint > 0xFFFF) {
+            *out++ = char16_t(0xD800 + ((codePoint - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+            p += length;
+        } else {
+            *out++ = char16_t(codePoint);
+            p += length;
+        }
+    }
+    return std::size_t(out - start);
+}
+
+std::size_t decodeSingleByte(const unsigned char* p, const unsigned char* end, char16_t* out,
+                             const char16_t* table, bool asciiIdentity)
+{
+    char16_t* const start = out;
+    while (p < end) {
+        if (asciiIdentity && *p < 0x80)
+            widenAscii(p, end, out);
+        else
+            *out++ = table[*p++];
+    }
+    return std::size_t(out - start);
+}
+
+// Collects the encoded bytes in a small buffer, so that the loop does not pay for a bounds
+// check of the growing string on every byte.
+class ByteSink {
+public:
+    explicit ByteSink(std::string& bytes) : m_bytes(bytes) {}
+    ~ByteSink() { flush(); }
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+
+    void put(char byte)
+    {
+        if (m_used == sizeof m_buffer)
+            flush();
+        m_buffer[m_used++] = byte;
+    }
+
+    void putUtf8(char32_t codePoint)
+    {
+        if (codePoint < 0x80) {
+            put(char(codePoint));
+        } else if (codePoint < 0x800) {
+            put(char(0xC0 | codePoint >> 6));
+            put(char(0x80 | (codePoint & 0x3F)));
+        } else if (codePoint < 0x10000) {
+            put(char(0xE0 | codePoint >> 12));
+            put(char(0x80 | (codePoint >> 6 & 0x3F)));
+            put(char(0x80 | (codePoint & 0x3F)));
+        } else {
+            put(char(0xF0 | codePoint >> 18));
+            put(char(0x80 | (codePoint >> 12 & 0x3F)));
+            put(char(0x80 | (codePoint >> 6 & 0x3F)));
+            put(char(0x80 | (codePoint & 0x3F)));
+        }
+    }
+
+    void flush()
+    {
+        m_bytes.append(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    std::string& m_bytes;
+    char m_buffer[4096];
+    std::size_t m_used = 0;
+};
+
+// The units at `i` taken together as the code point they stand for: a surrogate pair as one,
+// a lone surrogate as itself. Advances `i` past them.
+char32_t takeCodePoint(std::u16string_view text, std::size_t& i)
+{
+    const char32_t unit = text[i++];
+    if (isHighSurrogate(unit) && i < text.size() && isLowSurrogate(text[i]))
+        return 0x10000 + ((unit - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return unit;
+}
+
+// What the effects file gets for a code point that is neither an escape nor the paragraph
+// separator: its UTF-8 bytes, which is the codec for UTF-8 and, for a single-byte set, the
+// fallback that keeps a character the set cannot hold instead of writing '?' in its place.
+// A lone surrogate is no character at all; it is written as the replacement character the
+// pane shows for it.
+void putFallback(ByteSink& sink, char32_t codePoint)
+{
+    sink.putUtf8(isSurrogate(codePoint) ? replacementCharacter : codePoint);
+}
+
+void encodeUtf8(std::u16string_view text, std::string& bytes)
+{
+    ByteSink sink(bytes);
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            sink.put(char(unit));
+            ++i;
+        } else if (unit == paragraphSeparator) {
+            sink.put('\r');
+            sink.put('\n');
+            ++i;
+        } else if (isEscape(unit)) {
+            sink.put(char(unit - escapeBase));
+            ++i;
+        } else {
+            putFallback(sink, takeCodePoint(text, i));
+        }
+    }
+}
+
+// One byte, alone, through iconv: the code points it decodes to (none when it is not a
+// character by itself), or false when the set needs more bytes to say what it means.
+bool convertByte(iconv_t converter, unsigned char byte, std::u32string& codePoints)
+{
+    codePoints.clear();
+    char input = char(byte);
+    char output[64];
+    char* in = &input;
+    char* out = output;
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof output;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+    if (converted == std::size_t(-1) && errno == EINVAL)
+        return false;
+    if (converted != std::size_t(-1))
+        iconv(converter, nullptr, nullptr, &out, &outLeft);
+    for (const char* at = output; at + 4 <= out; at += 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(at);
+        codePoints += char32_t(b[0] | b[1] << 8 | b[2] << 16 | char32_t(b[3]) << 24);
+    }
+    if (converted == std::size_t(-1))
+        codePoints.clear();
+    return true;
+}
+
+} // namespace
+
+TextCodec TextCodec::forLocale()
+{
+    return TextCodec(nl_langinfo(CODESET));
+}
+
+// A set that iconv does not know, or one that needs more than one byte for some characters and
+// is not UTF-8 (EUC-JP, GB18030, Big5...), is read as UTF-8. Nothing is lost either way, since
+// whatever does not decode travels as escapes; the multi-byte sets are left out because a
+// lossless road through them would need their round trip checked character by character, and
+// desktops that still run them are rare.
+TextCodec::TextCodec(std::string_view charsetName)
+    : m_charset(charsetName)
+{
+    if (!isUtf8Name(m_charset))
+        buildByteTable();
+}
+
+void TextCodec::buildByteTable()
+{
+    const iconv_t converter = iconv_open("UTF-32LE", m_charset.c_str());
+    if (converter == iconv_t(-1))
+        return;
+    std::vector<std::uint8_t> unitToByte(0x10000);
+    char16_t byteToUnit[256] = {};
+    bool singleByte = true;
+    std::u32string codePoints;
+    for (int byte = 0; byte < 256 && singleByte; ++byte) {
+        singleByte = convertByte(converter, std::uint8_t(byte), codePoints);
+        const char32_t codePoint = codePoints.size() == 1 ? codePoints[0] : 0xFFFFFFFF;
+        const bool usable = codePoint <= 0xFFFF && !isSurrogate(codePoint)
+            && !isTextDocumentSpecial(codePoint);
+        // A unit that an earlier byte gives already would leave encode two bytes to choose from.
+        const std::uint8_t earlier = usable ? unitToByte[codePoint] : 0;
+        const bool taken = usable && earlier < byte && byteToUnit[earlier] == codePoint;
+        if (usable && !taken) {
+            byteToUnit[byte] = char16_t(codePoint);
+            unitToByte[codePoint] = std::uint8_t(byte);
+        } else {
+            byteToUnit[byte] = char16_t(escapeBase + byte);
+        }
+    }
+    iconv_close(converter);
+    if (!singleByte)
+        return;
+
+    m_utf8 = false;
+    std::memcpy(m_byteToUnit, byteToUnit, sizeof byteToUnit);
+    m_unitToByte = std::move(unitToByte);
+    for (int byte = 0; byte < 0x80; ++byte)
+        m_asciiIdentity = m_asciiIdentity && m_byteToUnit[byte] == byte;
+}
+
+std::size_t TextCodec::decode(const char* data, std::size_t size, char16_t* out) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    if (m_utf8)
+        return decodeUtf8(p, p + size, out);
+    return decodeSingleByte(p, p + size, out, m_byteToUnit, m_asciiIdentity);
+}
+
+std::u16string TextCodec::decode(std::string_view bytes) const
+{
+    std::u16string text(bytes.size(), u'\0');
+    text.resize(decode(bytes.data(), bytes.size(), text.data()));
+    return text;
+}
+
+std::string TextCodec::encode(std::u16string_view text) const
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    if (m_utf8)
+        encodeUtf8(text, bytes);
+    else
+        encodeSingleByte(text, bytes);
+    return bytes;
+}
+
+void TextCodec::encodeSingleByte(std::u16string_view text, std::string& bytes) const
+{
+    ByteSink sink(bytes);
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        // The table holds one candidate byte for every unit; it is the one only if it decodes
+        // back to the unit.
+        const std::uint8_t byte = m_unitToByte[unit];
+        if (unit == paragraphSeparator) {
+            sink.put('\r');
+            sink.put('\n');
+            ++i;
+        } else if (m_byteToUnit[byte] == unit) {
+            sink.put(char(byte));
+            ++i;
+        } else if (isEscape(unit)) {
+            sink.put(char(unit - escapeBase));
+            ++i;
+        } else {
+            putFallback(sink, takeCodePoint(text, i));
+        }
+    }
+}
