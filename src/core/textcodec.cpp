@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr char16_t escapeBase = 0xDC80;
+// A byte b that travels as a lone surrogate is U+DC00 + b, as in Python's surrogateescape.
+// Only the bytes 0x80..0xFF ever need it in UTF-8 and in the sets that extend ASCII.
+constexpr char16_t escapeBase = 0xDC00;
 constexpr char16_t paragraphSeparator = 0x2029;
 constexpr char32_t replacementCharacter = 0xFFFD;
 constexpr std::uint64_t highBits = 0x8080808080808080ull;
@@ -23,7 +25,7 @@ bool isTextDocumentSpecial(char32_t codePoint)
 bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool isEscape(char16_t unit) { return unit >= escapeBase && unit <= escapeBase + 0xFF; }
+bool isEscape(char16_t unit) { return unit >= escapeBase + 0x80 && unit <= escapeBase + 0xFF; }
 
 bool isUtf8Name(std::string_view name)
 {
@@ -275,12 +277,8 @@ void TextCodec::buildByteTable()
         // A unit that an earlier byte gives already would leave encode two bytes to choose from.
         const std::uint8_t earlier = usable ? unitToByte[codePoint] : 0;
         const bool taken = usable && earlier < byte && byteToUnit[earlier] == codePoint;
-        if (usable && !taken) {
-            byteToUnit[byte] = char16_t(codePoint);
-            unitToByte[codePoint] = std::uint8_t(byte);
-        } else {
-            byteToUnit[byte] = char16_t(escapeBase + byte);
-        }
+        byteToUnit[byte] = usable && !taken ? char16_t(codePoint) : char16_t(escapeBase + byte);
+        unitToByte[byteToUnit[byte]] = std::uint8_t(byte);
     }
     iconv_close(converter);
     if (!singleByte)
@@ -325,7 +323,7 @@ void TextCodec::encodeSingleByte(std::u16string_view text, std::string& bytes) c
     for (std::size_t i = 0; i < text.size();) {
         const char16_t unit = text[i];
         // The table holds one candidate byte for every unit; it is the one only if it decodes
-        // back to the unit.
+        // back to the unit. Every escape this set decodes to is found here too.
         const std::uint8_t byte = m_unitToByte[unit];
         if (unit == paragraphSeparator) {
             sink.put('\r');
