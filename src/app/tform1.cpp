@@ -85,8 +85,7 @@ void TForm1::showEvent(QShowEvent* event)
         m_placed = true;
         // Without a window manager the client area is the whole window.
         resize(outerSize);
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        move(mainWindowPosition(screen->virtualGeometry().size(), outerSize));
+        placeOnDesktop();
     }
     QWidget::showEvent(event);
 }
@@ -94,12 +93,28 @@ void TForm1::showEvent(QShowEvent* event)
 bool TForm1::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose)
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+    case QEvent::Enter:
+    case QEvent::WindowActivate:
         fitFrameOnce();
+        break;
+    default:
+        break;
+    }
     return handled;
 }
 
-// Once the window manager has told the frame's size, the outer size becomes 723 x 509.
+void TForm1::placeOnDesktop()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    move(mainWindowPosition(screen->virtualGeometry().size(), outerSize));
+}
+
+// The window manager tells the frame's size only once the window is up, without an event of
+// its own; then the outer size becomes 723 x 509 and the frame goes where the window was meant to.
 void TForm1::fitFrameOnce()
 {
     if (m_frameFitted || !isVisible() || isMaximized() || isMinimized())
@@ -109,4 +124,5 @@ void TForm1::fitFrameOnce()
         return;
     m_frameFitted = true;
     resize(outerSize - frame);
+    placeOnDesktop();
 }

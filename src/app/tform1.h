@@ -25,6 +25,7 @@ protected:
 
 private:
     void connectCommands(ModalBoxes& boxes);
+    void placeOnDesktop();
     void fitFrameOnce();
 
     ModalBoxes& m_boxes;

@@ -10,4 +10,5 @@ read -r x y w h < <(window_geometry "$win")
 check "client size" "$w x $h" "723 x 509"
 check "position" "$x $y" "$(((1280 - 723) / 2)) $(((1024 - 509) / 2))"
 kill -TERM "$PROGRAM_PID"
-check "exit code after the quit request" "$(wait_exit "$PROGRAM_PID")" 0
+wait_exit "$PROGRAM_PID"
+check "exit code after the quit request" "$EXIT_CODE" 0

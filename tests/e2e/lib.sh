@@ -53,11 +53,16 @@ start_program() {
     PIDS+=($PROGRAM_PID)
 }
 
+# title_pattern TITLE: the exact title as a pattern for xdotool search.
+title_pattern() {
+    printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')"
+}
+
 # wait_window TITLE: the id of the visible window with that title.
 wait_window() {
     local id="" n=0
     while [ -z "$id" ]; do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        id=$(xdotool search --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && break
         sleep 0.1; n=$((n + 1)); [ $n -lt 100 ] || fail "no window '$1'"
     done
@@ -67,21 +72,21 @@ wait_window() {
 # wait_gone TITLE: until no visible window has that title.
 wait_gone() {
     local n=0
-    while xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; do
+    while xdotool search --onlyvisible --name "$(title_pattern "$1")" >/dev/null 2>&1; do
         sleep 0.1; n=$((n + 1)); [ $n -lt 100 ] || fail "window '$1' stays"
     done
 }
 
-# wait_exit PID: its exit code, within 10 s.
+# wait_exit PID: sets EXIT_CODE once the program has ended, within 10 s. (Not in a subshell:
+# only this shell can wait for its child.)
 wait_exit() {
     local n=0
     # A child that has ended stays a zombie until it is waited for.
     while kill -0 "$1" 2>/dev/null && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; do
         sleep 0.1; n=$((n + 1)); [ $n -lt 100 ] || fail "the program did not end"
     done
-    local code=0
-    wait "$1" || code=$?
-    echo "$code"
+    EXIT_CODE=0
+    wait "$1" || EXIT_CODE=$?
 }
 
 # window_geometry ID: "x y width height" of the client area in root coordinates.

@@ -7,4 +7,5 @@ start_program "$QUILLSTONE_STARTFAIL"
 box=$(wait_window "Application Error")
 if xdotool search --onlyvisible --name "^Effects.fxp" >/dev/null 2>&1; then fail "a main window was shown"; fi
 xdotool windowactivate --sync "$box" key Return
-check "exit code after a start-up failure" "$(wait_exit "$PROGRAM_PID")" 1
+wait_exit "$PROGRAM_PID"
+check "exit code after a start-up failure" "$EXIT_CODE" 1

@@ -7,8 +7,14 @@ start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 
-read -r x y w h < <(window_geometry "$win")
-read -r left right top bottom < <(frame_extents "$win")
+# The frame is known only once the window manager has put it around the window.
+for _ in $(seq 30); do
+    read -r x y w h < <(window_geometry "$win")
+    read -r left right top bottom < <(frame_extents "$win") || true
+    [ -n "${left:-}" ] && [ $((w + left + right)) -eq 723 ] && break
+    sleep 0.1
+done
+echo "client $x $y $w $h, frame $left $right $top $bottom"
 check "outer width" $((w + left + right)) 723
 check "outer height" $((h + top + bottom)) 509
 check "outer left" $((x - left)) $(((1280 - 723) / 2))
@@ -37,4 +43,5 @@ echo "ok: typing shows in the text pane"
 
 # The close box asks nothing, even with unsaved text.
 wmctrl -i -c "$win"
-check "exit code after the close box" "$(wait_exit "$PROGRAM_PID")" 0
+wait_exit "$PROGRAM_PID"
+check "exit code after the close box" "$EXIT_CODE" 0

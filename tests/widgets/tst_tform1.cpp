@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTest>
 
 #include "fakeboxes.h"
@@ -20,6 +21,7 @@ private slots:
     void cleanup();
 
     void caption();
+    void labelSizedToItsText();
     void controlsStandWhereTheyAreStored_data();
     void controlsStandWhereTheyAreStored();
     void colours_data();
@@ -73,7 +75,19 @@ void tst_TForm1::cleanup()
 void tst_TForm1::caption()
 {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)"));
-    QCOMPARE(m_form->size(), QSize(723, 509));
+    // Outer size and placement: centred in the desktop, frame included.
+    QCOMPARE(m_form->frameGeometry().size(), QSize(723, 509));
+    const QSize desktop = m_form->screen()->virtualGeometry().size();
+    QCOMPARE(m_form->frameGeometry().topLeft(),
+             QPoint(std::max(0, (desktop.width() - 723) / 2), std::max(0, (desktop.height() - 509) / 2)));
+}
+
+void tst_TForm1::labelSizedToItsText()
+{
+    auto* label = child<QLabel>("Label1");
+    QCOMPARE(label->pos(), QPoint(504, 16));
+    QCOMPARE(label->size(), label->sizeHint());
+    QVERIFY(label->autoFillBackground());
 }
 
 void tst_TForm1::controlsStandWhereTheyAreStored_data()
