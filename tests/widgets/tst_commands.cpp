@@ -1,0 +1,274 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include "fakeboxes.h"
+#include "hoverbutton.h"
+#include "textpane.h"
+#include "tform1.h"
+
+// The four commands of the main window, with the modal boxes answered by a test double.
+class tst_Commands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openShowsTheFileWithCrLfLineBreaks_data();
+    void openShowsTheFileWithCrLfLineBreaks();
+    void openThenSaveKeepsEveryByteButLineBreaks();
+    void cancelledDialogsChangeNothing();
+    void missingFileIsReportedAndTheDialogProposesIt();
+    void textBeyondTheCapacityIsRefused();
+    void loadingTheSameTextAgainLeavesTheCaret();
+    void emptyFileEmptiesThePane();
+    void saveReplacesALongerFileWithoutAQuestion();
+    void saveUnderANameWithoutExtension();
+    void saveFailureIsReported();
+    void dialogsRememberTheirOwnPaths();
+    void pathTooLongCountsAsCancel();
+    void infoShowsTheTwoMessagesInOrder();
+    void closeEndsWithoutAQuestion();
+
+private:
+    void click(const char* button) { QTest::mouseClick(m_form->findChild<TVrDemoButton*>(button), Qt::LeftButton); }
+    TextPane* memo() const { return m_form->findChild<TextPane*>("Memo1"); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray read(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void open(const QString& name)
+    {
+        m_boxes.dialogAnswers.push_back(path(name));
+        click("VrDemoButton1");
+    }
+    void save(const QString& name)
+    {
+        m_boxes.dialogAnswers.push_back(path(name));
+        click("VrDemoButton4");
+    }
+
+    QTemporaryDir m_dir;
+    FakeBoxes m_boxes;
+    std::unique_ptr<TForm1> m_form;
+};
+
+void tst_Commands::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_boxes = FakeBoxes();
+    m_form = std::make_unique<TForm1>(m_boxes);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void tst_Commands::cleanup()
+{
+    m_form.reset();
+    QDir(m_dir.path()).removeRecursively();
+    QDir().mkpath(m_dir.path());
+}
+
+void tst_Commands::openShowsTheFileWithCrLfLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("LF") << QByteArray("a\nb\n") << "a\r\nb\r\n" << QStringList{"a", "b", ""};
+    QTest::newRow("CR LF, no final break") << QByteArray("a\r\nb") << "a\r\nb" << QStringList{"a", "b"};
+    QTest::newRow("lone CR") << QByteArray("a\rb") << "a\r\nb" << QStringList{"a", "b"};
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
+    QTest::newRow("zero byte kept") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\u0000b", 3) << QStringList{QString::fromUtf16(u"a\u0000b", 3)};
+}
+
+void tst_Commands::openShowsTheFileWithCrLfLineBreaks()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    write("effects.fxp", file);
+    open("effects.fxp");
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(memo()->text(), text);
+    QStringList shown;
+    for (QTextBlock block = memo()->document()->begin(); block.isValid(); block = block.next())
+        shown << block.text();
+    QCOMPARE(shown, lines);
+}
+
+void tst_Commands::openThenSaveKeepsEveryByteButLineBreaks()
+{
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += char(b);
+    QByteArray expected = everyByte;
+    expected.replace("\r", "\n").replace("\n", "\r\n");   // here CR and LF are apart: each one break
+    write("all.fxp", everyByte + "\xff\xfe invalid \xc3( \xe2\x80\xa8 end");
+    open("all.fxp");
+    save("copy.fxp");
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(read("copy.fxp"), expected + "\xff\xfe invalid \xc3( \xe2\x80\xa8 end");
+}
+
+void tst_Commands::cancelledDialogsChangeNothing()
+{
+    QTest::keyClicks(memo(), "kept");
+    m_boxes.dialogAnswers = {std::nullopt, std::nullopt};
+    click("VrDemoButton1");
+    click("VrDemoButton4");
+    QCOMPARE(m_boxes.dialogsSeen.size(), size_t(2));
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    m_boxes.dialogAnswers = {std::nullopt, std::nullopt};
+    click("VrDemoButton1");
+    click("VrDemoButton4");
+    QCOMPARE(m_boxes.dialogsSeen[2].proposedName, QStringLiteral("effects"));
+    QCOMPARE(m_boxes.dialogsSeen[3].proposedName, QStringLiteral("effects.fxp"));
+}
+
+void tst_Commands::missingFileIsReportedAndTheDialogProposesIt()
+{
+    QTest::keyClicks(memo(), "kept");
+    open("effects");
+    QCOMPARE(m_boxes.errors, QStringList{"Cannot open file " + path("effects") + "."});
+    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    m_boxes.dialogAnswers.push_back(std::nullopt);
+    click("VrDemoButton1");
+    QCOMPARE(m_boxes.dialogsSeen.back().proposedName, path("effects"));
+}
+
+void tst_Commands::textBeyondTheCapacityIsRefused()
+{
+    QTest::keyClicks(memo(), "kept");
+    memo()->setCapacity(8);
+    write("big.fxp", "123456789");
+    open("big.fxp");
+    QCOMPARE(m_boxes.errors, QStringList{"Text exceeds memo capacity."});
+    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    // Line breaks count as they are shown: four lone LFs become eight units.
+    write("breaks.fxp", "\n\n\n\n");
+    open("breaks.fxp");
+    QCOMPARE(memo()->text(), QStringLiteral("\r\n\r\n\r\n\r\n"));
+    write("breaks.fxp", "\n\n\n\n\n");
+    open("breaks.fxp");
+    QCOMPARE(m_boxes.errors.size(), 2);
+}
+
+void tst_Commands::loadingTheSameTextAgainLeavesTheCaret()
+{
+    write("e.fxp", "first line\nsecond line\n");
+    open("e.fxp");
+    QTextCursor cursor = memo()->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    memo()->setTextCursor(cursor);
+    open("e.fxp");
+    QCOMPARE(memo()->textCursor().selectionStart(), 3);
+    QCOMPARE(memo()->textCursor().selectionEnd(), 8);
+    write("e.fxp", "first line\nsecond line!\n");
+    open("e.fxp");
+    QCOMPARE(memo()->text(), QStringLiteral("first line\r\nsecond line!\r\n"));
+    QVERIFY(!memo()->textCursor().hasSelection());
+}
+
+void tst_Commands::emptyFileEmptiesThePane()
+{
+    QTest::keyClicks(memo(), "something");
+    write("empty.fxp", "");
+    open("empty.fxp");
+    QCOMPARE(memo()->text(), QString());
+    save("saved.fxp");
+    QCOMPARE(read("saved.fxp"), QByteArray(""));
+}
+
+void tst_Commands::saveReplacesALongerFileWithoutAQuestion()
+{
+    write("old.fxp", "a much longer old text\r\n");
+    QTest::keyClicks(memo(), "new");
+    QTest::keyClick(memo(), Qt::Key_Return);
+    save("old.fxp");
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(read("old.fxp"), QByteArray("new\r\n"));
+}
+
+void tst_Commands::saveUnderANameWithoutExtension()
+{
+    QTest::keyClicks(memo(), "n");
+    save("notes");
+    QCOMPARE(read("notes"), QByteArray("n"));
+    QVERIFY(!QFile::exists(path("notes.fxp")));
+}
+
+void tst_Commands::saveFailureIsReported()
+{
+    QVERIFY(QDir(m_dir.path()).mkdir("folder"));
+    QTest::keyClicks(memo(), "text");
+    save("folder");
+    QCOMPARE(m_boxes.errors, QStringList{"Cannot create file " + path("folder") + "."});
+    QCOMPARE(memo()->text(), QStringLiteral("text"));
+    save("missing/effects.fxp");
+    QCOMPARE(m_boxes.errors.last(), "Cannot create file " + path("missing/effects.fxp") + ".");
+}
+
+void tst_Commands::dialogsRememberTheirOwnPaths()
+{
+    write("in.fxp", "x");
+    open("in.fxp");
+    m_boxes.dialogAnswers = {std::nullopt, std::nullopt};
+    click("VrDemoButton4");
+    click("VrDemoButton1");
+    QCOMPARE(m_boxes.dialogsSeen[1].proposedName, QStringLiteral("effects.fxp"));
+    QCOMPARE(m_boxes.dialogsSeen[2].proposedName, path("in.fxp"));
+    save("out.fxp");
+    m_boxes.dialogAnswers = {std::nullopt};
+    click("VrDemoButton4");
+    QCOMPARE(m_boxes.dialogsSeen.back().proposedName, path("out.fxp"));
+    QCOMPARE(m_boxes.dialogsSeen.back().kind, FileDialog::Save);
+    QCOMPARE(m_boxes.dialogsSeen.back().title, QStringLiteral("Save the effects.fxp"));
+}
+
+void tst_Commands::pathTooLongCountsAsCancel()
+{
+    QTest::keyClicks(memo(), "kept");
+    m_boxes.dialogAnswers.push_back("/" + QString(5000, u'a'));
+    click("VrDemoButton1");
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    m_boxes.dialogAnswers.push_back(std::nullopt);
+    click("VrDemoButton1");
+    QCOMPARE(m_boxes.dialogsSeen.back().proposedName, QStringLiteral("effects"));
+}
+
+void tst_Commands::infoShowsTheTwoMessagesInOrder()
+{
+    QTest::keyClicks(memo(), "untouched");
+    QTest::mouseClick(m_form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QCOMPARE(m_boxes.messages,
+             (QStringList{"Programmed by zelm tevu , tinkerbox", "Arbeitszeit : 5-6 Tage"}));
+    QCOMPARE(memo()->text(), QStringLiteral("untouched"));
+}
+
+void tst_Commands::closeEndsWithoutAQuestion()
+{
+    QTest::keyClicks(memo(), "unsaved");
+    click("VrDemoButton3");
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_boxes.messages, QStringList());
+    QCOMPARE(m_boxes.errors, QStringList());
+}
+
+QTEST_MAIN(tst_Commands)
+#include "tst_commands.moc"
