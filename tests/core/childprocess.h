@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What a piece of work left behind: the message of the Exception it threw, or an empty text
+// when it ran to its end.
+QString outcomeOf(const std::function<void()>& work);
+
+// The same, run in a child process that has become the user nobody (group nogroup, no
+// supplementary groups), as setpriv --reuid=nobody --regid=nogroup --clear-groups would run it:
+// CI runs as root, and root may read and write whatever mode bits say.
+QString outcomeAsNobody(const std::function<void()>& work);
+
+// The user nobody's ids.
+unsigned nobodyUid();
+unsigned nobodyGid();
+
+// Runs `work` in a child process under ptrace and kills it with SIGKILL as it enters the
+// `occurrence`-th system call (counted from 1) whose number is one of `systemCalls`, before
+// that call runs. Returns false when the child never made such a call.
+bool killAtSystemCall(std::initializer_list<long> systemCalls, int occurrence,
+                      const std::function<void()>& work);

@@ -1,0 +1,632 @@
+#include "childprocess.h"
+#include "effectsfile.h"
+#include "filedescriptor.h"
+#include "filesystemguards.h"
+#include "linebreaks.h"
+#include "textcodec.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t anyCapacity = std::numeric_limits<std::size_t>::max();
+
+std::string local(const QString& path)
+{
+    return path.toStdString();
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(cannot read " + path.toUtf8() + ")";
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QCOMPARE(chmod(path.toLocal8Bit().constData(), mode), 0);
+}
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status {};
+    lstat(path.toLocal8Bit().constData(), &status);
+    return status;
+}
+
+QByteArray load(const QString& path)
+{
+    const std::string bytes = readEffectsFile(local(path), anyCapacity);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+void save(const QString& path, const QByteArray& bytes)
+{
+    writeEffectsFile(local(path), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+QString cannotOpen(const QString& path)
+{
+    return "Cannot open file " + path;
+}
+
+QString cannotCreate(const QString& path)
+{
+    return "Cannot create file " + path;
+}
+
+// The file descriptors this process holds: a failure must close what it opened.
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// The folder's entries, hidden ones included: a failed save must leave no file of its own.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Another program's lock on a file, held for as long as this lives.
+class ForeignLock {
+public:
+    ForeignLock(const QString& path, int operation)
+        : m_fd(open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_locked = m_fd >= 0 && flock(m_fd, operation | LOCK_NB) == 0;
+    }
+    ~ForeignLock() { close(m_fd); }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd;
+    bool m_locked = false;
+};
+
+// Turns a hang (a FIFO waited for, a lock waited for) into a failed test instead of a stuck one.
+class HangGuard {
+public:
+    HangGuard() { alarm(20); }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
+
+} // namespace
+
+// The situations a load or save must refuse; each row sets one up in a fresh folder.
+enum class Situation {
+    MissingFile,
+    Folder,
+    FifoWithoutWriter,
+    Device,
+    NoReadRight,
+    LockedForWriting,
+    NoWriteRight,
+    ReadOnlyMount,
+    ReadOnlyMountNewFile,
+    Immutable,
+    MissingFolder,
+    TargetIsFolder,
+    TargetIsFifo,
+    TargetIsFifoWithReader,
+    LockedByWriter,
+    LockedByReader,
+    FolderNotWritableNewFile,
+    FullDisk,
+    FullDiskHardLinked,
+};
+Q_DECLARE_METATYPE(Situation)
+
+enum class Operation { Load, Save };
+Q_DECLARE_METATYPE(Operation)
+
+class tst_EffectsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadsAndSavesGoldenFiles_data();
+    void loadsAndSavesGoldenFiles();
+    void readsAFileWhoseSizeIsReportedAsZero();
+    void refusesMoreThanTheCapacity_data();
+    void refusesMoreThanTheCapacity();
+    void letsAFileTooLargeForMemoryFail();
+    void releasesTheFileAfterReading();
+
+    void refuses_data();
+    void refuses();
+
+    void createsANewFileWithTheUmasksMode();
+    void replacesAndCutsALongerFile();
+    void keepsModeAttributesAndAcl();
+    void writesThroughSymlinks();
+    void writesInPlaceForHardLinks();
+    void writesInPlaceInAFolderItMayNotWrite();
+    void writesInPlaceWhenTheOwnerCannotBeKept();
+    void savesAnEmptyText();
+
+    void survivesBeingKilled_data();
+    void survivesBeingKilled();
+
+private:
+    QString path(const QString& name) const { return m_folder->filePath(name); }
+    // What the failure rows then check: the path handed over and the old file to keep.
+    struct Setup {
+        QString target;
+        QString oldFile;   // empty when there is none
+        bool asNobody = false;
+        std::size_t newSize = 16;
+    };
+    std::optional<Setup> prepare(Situation situation);
+
+    std::optional<QTemporaryDir> m_folder;
+    std::vector<ScopedMount> m_mounts;
+    std::vector<std::unique_ptr<ScopedImmutable>> m_immutables;
+};
+
+void tst_EffectsFile::initTestCase()
+{
+    // A mount namespace of our own, where the system allows it, so that no mount of these tests
+    // can outlive them even if the process dies; each test unmounts its own as well.
+    if (unshare(CLONE_NEWNS) == 0)
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
+
+void tst_EffectsFile::init()
+{
+    m_folder.emplace();
+    QVERIFY(m_folder->isValid());
+    // The user nobody must reach into it; the rows decide what it may do there.
+    QCOMPARE(chmod(m_folder->path().toLocal8Bit().constData(), 0755), 0);
+}
+
+void tst_EffectsFile::cleanup()
+{
+    m_immutables.clear();
+    m_mounts.clear();
+    m_folder.reset();
+}
+
+void tst_EffectsFile::loadsAndSavesGoldenFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("charset");
+    const char* const names[] = {
+        "empty", "lf-lines", "crlf-without-final-break", "lone-cr", "lf-cr", "mixed-breaks",
+        "every-byte", "utf8-text",
+    };
+    for (const char* charset : {"UTF-8", "ISO-8859-1", "ANSI_X3.4-1968"}) {
+        for (const char* name : names)
+            QTest::addRow("%s %s", name, charset) << QString(name) << QString(charset);
+    }
+}
+
+// The road of an unedited file: read, line breaks made CR LF, into the pane's text and back,
+// written over an existing longer file and as a new one. Both must hold the expected bytes.
+void tst_EffectsFile::loadsAndSavesGoldenFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, charset);
+    const QString input = QStringLiteral(QUILLSTONE_TEST_DATA "/") + name + ".fxp";
+    const QByteArray expected = contentsOf(QStringLiteral(QUILLSTONE_TEST_DATA "/") + name + ".expected");
+    const TextCodec codec(charset.toStdString());
+
+    const std::string bytes = normaliseLineBreaks(readEffectsFile(local(input), anyCapacity));
+    QCOMPARE(QByteArray::fromStdString(bytes), expected);
+    const std::string saved = codec.encode(codec.decode(bytes));
+
+    writeFile(path("existing.fxp"), QByteArray(4096, 'o'));
+    writeEffectsFile(local(path("existing.fxp")), saved);
+    QCOMPARE(contentsOf(path("existing.fxp")), expected);
+    writeEffectsFile(local(path("new.fxp")), saved);
+    QCOMPARE(contentsOf(path("new.fxp")), expected);
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"existing.fxp", "new.fxp"}));
+}
+
+void tst_EffectsFile::readsAFileWhoseSizeIsReportedAsZero()
+{
+    QCOMPARE(statusOf("/proc/self/status").st_size, 0);
+    const QByteArray bytes = load("/proc/self/status");
+    QVERIFY(bytes.startsWith("Name:"));
+    QVERIFY(bytes.endsWith('\n'));
+    QVERIFY(bytes.contains("\nPid:\t" + QByteArray::number(getpid()) + "\n"));
+}
+
+void tst_EffectsFile::refusesMoreThanTheCapacity_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qulonglong>("capacity");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("one byte over") << "ten" << 9ull << false;
+    QTest::newRow("exactly full") << "ten" << 10ull << true;
+    QTest::newRow("empty file, no room") << "empty" << 0ull << true;
+    // Its size says 0; only the reading finds out.
+    QTest::newRow("reported as empty, over") << "/proc/self/status" << 20ull << false;
+}
+
+void tst_EffectsFile::refusesMoreThanTheCapacity()
+{
+    QFETCH(QString, file);
+    QFETCH(qulonglong, capacity);
+    QFETCH(bool, fits);
+    writeFile(path("ten"), "0123456789");
+    writeFile(path("empty"), "");
+    const QString target = file.startsWith('/') ? file : path(file);
+    const int descriptors = openDescriptors();
+    const QString outcome = outcomeOf([&] { readEffectsFile(local(target), capacity); });
+    QCOMPARE(outcome, fits ? QString() : QString("Text exceeds memo capacity"));
+    QCOMPARE(openDescriptors(), descriptors);
+}
+
+void tst_EffectsFile::letsAFileTooLargeForMemoryFail()
+{
+    // Sparse: it takes no room on the disk, but no machine can hold it in memory.
+    const QString huge = path("huge");
+    writeFile(huge, "");
+    if (truncate(huge.toLocal8Bit().constData(), off_t(1) << 42) != 0)
+        QSKIP("the filesystem takes no file this large");
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, readEffectsFile(local(huge), anyCapacity));
+}
+
+// The shared lock goes with the read: afterwards another program may lock the file to write it.
+void tst_EffectsFile::releasesTheFileAfterReading()
+{
+    writeFile(path("a.fxp"), "text");
+    const int descriptors = openDescriptors();
+    QCOMPARE(load(path("a.fxp")), QByteArray("text"));
+    QCOMPARE(openDescriptors(), descriptors);
+    const ForeignLock writer(path("a.fxp"), LOCK_EX);
+    QVERIFY(writer.locked());
+}
+
+std::optional<tst_EffectsFile::Setup> tst_EffectsFile::prepare(Situation situation)
+{
+    const QString old = path("old.fxp");
+    const auto existing = [&](const QString& file, mode_t mode) {
+        writeFile(file, "old text\r\nstays\r\n", mode);
+        return file;
+    };
+    const auto subfolder = [&](const QString& name, mode_t mode) {
+        const QString folder = path(name);
+        mkdir(folder.toLocal8Bit().constData(), mode);
+        chmod(folder.toLocal8Bit().constData(), mode);
+        return folder;
+    };
+    switch (situation) {
+    case Situation::MissingFile:
+        return Setup{path("missing.fxp"), {}};
+    case Situation::Folder:
+    case Situation::TargetIsFolder:
+        return Setup{subfolder("folder.fxp", 0755), {}};
+    case Situation::FifoWithoutWriter:
+    case Situation::TargetIsFifo:
+    case Situation::TargetIsFifoWithReader:
+        mkfifo(path("fifo.fxp").toLocal8Bit().constData(), 0666);
+        return Setup{path("fifo.fxp"), {}};
+    case Situation::Device:
+        return Setup{"/dev/zero", {}};
+    case Situation::NoReadRight:
+        return Setup{existing(old, 0600), old, true};
+    case Situation::NoWriteRight: {
+        // The folder is nobody's to write, so only the check of the file itself can stop it.
+        const QString file = existing(subfolder("open", 0777) + "/old.fxp", 0644);
+        return Setup{file, file, true};
+    }
+    case Situation::FolderNotWritableNewFile:
+        return Setup{path("new.fxp"), {}, true};
+    case Situation::LockedForWriting:
+    case Situation::LockedByWriter:
+    case Situation::LockedByReader:
+        return Setup{existing(old, 0644), old};
+    case Situation::ReadOnlyMount:
+    case Situation::ReadOnlyMountNewFile: {
+        const QString folder = subfolder("mounted", 0755);
+        const QString file = existing(folder + "/old.fxp", 0644);
+        ScopedMount mount = ScopedMount::readOnlyBind(folder);
+        if (!mount.mounted())
+            return std::nullopt;
+        m_mounts.push_back(std::move(mount));
+        if (situation == Situation::ReadOnlyMountNewFile)
+            return Setup{folder + "/new.fxp", {}};
+        return Setup{file, file};
+    }
+    case Situation::Immutable: {
+        existing(old, 0644);
+        m_immutables.push_back(std::make_unique<ScopedImmutable>(old));
+        if (!m_immutables.back()->set())
+            return std::nullopt;
+        return Setup{old, old};
+    }
+    case Situation::MissingFolder:
+        return Setup{path("missing/new.fxp"), {}};
+    case Situation::FullDisk:
+    case Situation::FullDiskHardLinked: {
+        const QString folder = subfolder("small", 0755);
+        ScopedMount mount = ScopedMount::tmpfs(folder, 256 * 1024);
+        if (!mount.mounted())
+            return std::nullopt;
+        m_mounts.push_back(std::move(mount));
+        const QString file = folder + "/old.fxp";
+        writeFile(file, QByteArray(100 * 1024, 'o'));
+        if (situation == Situation::FullDiskHardLinked)
+            link(file.toLocal8Bit().constData(), (folder + "/other-name").toLocal8Bit().constData());
+        return Setup{file, file, false, 1024 * 1024};
+    }
+    }
+    return std::nullopt;
+}
+
+void tst_EffectsFile::refuses_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<QString>("message");   // %s stands for the path
+    const QString open = "Cannot open file %s";
+    const QString create = "Cannot create file %s";
+    const QString write = "Stream write error";
+    QTest::newRow("load missing file") << Operation::Load << Situation::MissingFile << open;
+    QTest::newRow("load folder") << Operation::Load << Situation::Folder << open;
+    QTest::newRow("load FIFO without writer") << Operation::Load << Situation::FifoWithoutWriter << open;
+    QTest::newRow("load device") << Operation::Load << Situation::Device << open;
+    QTest::newRow("load without read right") << Operation::Load << Situation::NoReadRight << open;
+    QTest::newRow("load locked for writing") << Operation::Load << Situation::LockedForWriting << open;
+    QTest::newRow("save without write right") << Operation::Save << Situation::NoWriteRight << create;
+    QTest::newRow("save on read-only mount") << Operation::Save << Situation::ReadOnlyMount << create;
+    QTest::newRow("save new file on read-only mount") << Operation::Save << Situation::ReadOnlyMountNewFile << create;
+    QTest::newRow("save immutable file") << Operation::Save << Situation::Immutable << create;
+    QTest::newRow("save into missing folder") << Operation::Save << Situation::MissingFolder << create;
+    QTest::newRow("save over folder") << Operation::Save << Situation::TargetIsFolder << create;
+    QTest::newRow("save over FIFO") << Operation::Save << Situation::TargetIsFifo << create;
+    QTest::newRow("save over FIFO with reader") << Operation::Save << Situation::TargetIsFifoWithReader << create;
+    QTest::newRow("save locked by writer") << Operation::Save << Situation::LockedByWriter << create;
+    QTest::newRow("save locked by reader") << Operation::Save << Situation::LockedByReader << create;
+    QTest::newRow("save new file in folder not writable") << Operation::Save << Situation::FolderNotWritableNewFile << create;
+    QTest::newRow("save on full disk") << Operation::Save << Situation::FullDisk << write;
+    QTest::newRow("save on full disk, hard-linked") << Operation::Save << Situation::FullDiskHardLinked << write;
+}
+
+// Each refusal: the message, and the old file (if any) byte for byte and inode for inode as it
+// was, whatever else stood at the target still there, the folder without a stray file, and no
+// file descriptor left open.
+void tst_EffectsFile::refuses()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Situation, situation);
+    QFETCH(QString, message);
+    const std::optional<Setup> setup = prepare(situation);
+    if (!setup)
+        QSKIP("this system does not allow setting up the situation (mount or file flags refused)");
+    const QString folder = QFileInfo(setup->target).path();
+    const QByteArray oldBytes = setup->oldFile.isEmpty() ? QByteArray() : contentsOf(setup->oldFile);
+    const ino_t oldInode = setup->oldFile.isEmpty() ? 0 : statusOf(setup->oldFile).st_ino;
+    const QStringList oldEntries = entriesOf(folder);
+    const struct stat oldTarget = statusOf(setup->target);
+
+    std::optional<ForeignLock> lock;
+    if (situation == Situation::LockedForWriting || situation == Situation::LockedByWriter)
+        lock.emplace(setup->oldFile, LOCK_EX);
+    if (situation == Situation::LockedByReader)
+        lock.emplace(setup->oldFile, LOCK_SH);
+    QVERIFY(!lock || lock->locked());
+    FileDescriptor reader;
+    if (situation == Situation::TargetIsFifoWithReader)
+        reader = FileDescriptor(open(local(setup->target).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+
+    const std::string newText(setup->newSize, 'n');
+    const auto attempt = [&] {
+        if (operation == Operation::Load)
+            readEffectsFile(local(setup->target), anyCapacity);
+        else
+            writeEffectsFile(local(setup->target), newText);
+    };
+    const int descriptors = openDescriptors();
+    const HangGuard guard;
+    const QString outcome = setup->asNobody ? outcomeAsNobody(attempt) : outcomeOf(attempt);
+
+    QCOMPARE(outcome, QString(message).replace("%s", setup->target));
+    QCOMPARE(openDescriptors(), descriptors);
+    if (!setup->oldFile.isEmpty()) {
+        QCOMPARE(contentsOf(setup->oldFile), oldBytes);
+        QCOMPARE(statusOf(setup->oldFile).st_ino, oldInode);
+    }
+    const struct stat target = statusOf(setup->target);
+    QCOMPARE(target.st_ino, oldTarget.st_ino);
+    QCOMPARE(target.st_mode, oldTarget.st_mode);
+    if (QFileInfo(folder).exists())
+        QCOMPARE(entriesOf(folder), oldEntries);
+}
+
+void tst_EffectsFile::createsANewFileWithTheUmasksMode()
+{
+    const mode_t umaskWas = umask(027);
+    save(path("new.fxp"), "new\r\n");
+    umask(umaskWas);
+    QCOMPARE(contentsOf(path("new.fxp")), QByteArray("new\r\n"));
+    QCOMPARE(statusOf(path("new.fxp")).st_mode & 07777, mode_t(0640));
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"new.fxp"}));
+}
+
+void tst_EffectsFile::replacesAndCutsALongerFile()
+{
+    writeFile(path("a.fxp"), "a much longer old text\r\nwith two lines\r\n");
+    save(path("a.fxp"), "short");
+    QCOMPARE(contentsOf(path("a.fxp")), QByteArray("short"));
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp"}));
+}
+
+void tst_EffectsFile::keepsModeAttributesAndAcl()
+{
+    const QString file = path("a.fxp");
+    writeFile(file, "old", 0640);
+    const QByteArray name = file.toLocal8Bit();
+    if (setxattr(name.constData(), "user.quillstone", "kept", 4, 0) != 0)
+        QSKIP("the filesystem keeps no user attributes");
+    // An access ACL: owner rw, user nobody r, group r, mask r, others none.
+    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+        QByteArray bytes;
+        bytes.append(char(tag & 0xFF)).append(char(tag >> 8));
+        bytes.append(char(permissions & 0xFF)).append(char(permissions >> 8));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char(id >> shift & 0xFF));
+        return bytes;
+    };
+    const QByteArray acl = QByteArray("\x02\0\0\0", 4) + entry(0x01, 6, 0xFFFFFFFF) + entry(0x02, 4, nobodyUid())
+        + entry(0x04, 4, 0xFFFFFFFF) + entry(0x10, 4, 0xFFFFFFFF) + entry(0x20, 0, 0xFFFFFFFF);
+    const bool withAcl = setxattr(name.constData(), "system.posix_acl_access", acl.constData(), std::size_t(acl.size()), 0) == 0;
+    const struct stat before = statusOf(file);
+
+    save(file, "new");
+
+    QCOMPARE(contentsOf(file), QByteArray("new"));
+    const struct stat after = statusOf(file);
+    QVERIFY(after.st_ino != before.st_ino);   // replaced, not rewritten
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    char value[64];
+    const ssize_t length = getxattr(name.constData(), "user.quillstone", value, sizeof value);
+    QCOMPARE(QByteArray(value, length > 0 ? length : 0), QByteArray("kept"));
+    if (!withAcl)
+        QSKIP("the filesystem keeps no ACLs");
+    char aclValue[256];
+    const ssize_t aclLength = getxattr(name.constData(), "system.posix_acl_access", aclValue, sizeof aclValue);
+    QCOMPARE(QByteArray(aclValue, aclLength > 0 ? aclLength : 0), acl);
+}
+
+void tst_EffectsFile::writesThroughSymlinks()
+{
+    QDir(m_folder->path()).mkdir("real");
+    writeFile(path("real/a.fxp"), "old");
+    QVERIFY(QFile::link("real/a.fxp", path("link.fxp")));         // relative
+    QVERIFY(QFile::link(path("link.fxp"), path("chain.fxp")));    // absolute, to a link
+    QVERIFY(QFile::link("real/later.fxp", path("dangling.fxp")));
+
+    save(path("chain.fxp"), "through two links");
+    save(path("dangling.fxp"), "made where it points");
+
+    QCOMPARE(contentsOf(path("real/a.fxp")), QByteArray("through two links"));
+    QCOMPARE(contentsOf(path("real/later.fxp")), QByteArray("made where it points"));
+    QVERIFY(S_ISLNK(statusOf(path("link.fxp")).st_mode));
+    QVERIFY(S_ISLNK(statusOf(path("chain.fxp")).st_mode));
+    QVERIFY(S_ISLNK(statusOf(path("dangling.fxp")).st_mode));
+    QCOMPARE(entriesOf(path("real")), QStringList({"a.fxp", "later.fxp"}));
+}
+
+void tst_EffectsFile::writesInPlaceForHardLinks()
+{
+    writeFile(path("a.fxp"), "old text that is longer");
+    QCOMPARE(link(path("a.fxp").toLocal8Bit().constData(), path("b.fxp").toLocal8Bit().constData()), 0);
+    const ino_t inode = statusOf(path("a.fxp")).st_ino;
+    save(path("a.fxp"), "new");
+    QCOMPARE(contentsOf(path("b.fxp")), QByteArray("new"));
+    QCOMPARE(statusOf(path("a.fxp")).st_ino, inode);
+    QCOMPARE(statusOf(path("a.fxp")).st_nlink, nlink_t(2));
+}
+
+// The folder is root's; the file in it is anyone's to write.
+void tst_EffectsFile::writesInPlaceInAFolderItMayNotWrite()
+{
+    writeFile(path("a.fxp"), "old text that is longer", 0666);
+    const ino_t inode = statusOf(path("a.fxp")).st_ino;
+    QCOMPARE(outcomeAsNobody([&] { save(path("a.fxp"), "new"); }), QString());
+    QCOMPARE(contentsOf(path("a.fxp")), QByteArray("new"));
+    QCOMPARE(statusOf(path("a.fxp")).st_ino, inode);
+}
+
+// Renaming nobody's new file over root's would hand root's file to nobody.
+void tst_EffectsFile::writesInPlaceWhenTheOwnerCannotBeKept()
+{
+    QCOMPARE(chmod(m_folder->path().toLocal8Bit().constData(), 0777), 0);
+    writeFile(path("a.fxp"), "old", 0666);
+    const struct stat before = statusOf(path("a.fxp"));
+    QCOMPARE(outcomeAsNobody([&] { save(path("a.fxp"), "new text"); }), QString());
+    QCOMPARE(contentsOf(path("a.fxp")), QByteArray("new text"));
+    const struct stat after = statusOf(path("a.fxp"));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp"}));
+}
+
+void tst_EffectsFile::savesAnEmptyText()
+{
+    writeFile(path("a.fxp"), "old");
+    save(path("a.fxp"), "");
+    save(path("new.fxp"), "");
+    QCOMPARE(statusOf(path("a.fxp")).st_size, 0);
+    QCOMPARE(statusOf(path("new.fxp")).st_size, 0);
+    QVERIFY(S_ISREG(statusOf(path("new.fxp")).st_mode));
+}
+
+void tst_EffectsFile::survivesBeingKilled_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<QString>("when");
+    for (const bool replacing : {true, false}) {
+        for (const char* when : {"write", "fdatasync", "rename"})
+            QTest::addRow("%s, killed at %s", replacing ? "replacing" : "new file", when) << replacing << QString(when);
+    }
+}
+
+// The process dies between writing and renaming: the target keeps its old bytes and inode (or
+// stays absent), and what was written sits in a file of its own.
+void tst_EffectsFile::survivesBeingKilled()
+{
+    QFETCH(bool, replacing);
+    QFETCH(QString, when);
+    const QString target = path("a.fxp");
+    if (replacing)
+        writeFile(target, "old text\r\n");
+    const ino_t inode = statusOf(target).st_ino;
+    const std::string newText(64 * 1024, 'n');
+
+    const std::initializer_list<long> write = {SYS_write};
+    const std::initializer_list<long> sync = {SYS_fdatasync};
+    const std::initializer_list<long> rename = {SYS_rename, SYS_renameat, SYS_renameat2};
+    const bool killed = killAtSystemCall(when == "write" ? write : when == "fdatasync" ? sync : rename, 1,
+                                         [&] { writeEffectsFile(local(target), newText); });
+    QVERIFY(killed);
+
+    if (replacing) {
+        QCOMPARE(contentsOf(target), QByteArray("old text\r\n"));
+        QCOMPARE(statusOf(target).st_ino, inode);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    const QStringList strays = entriesOf(m_folder->path()).filter(QRegularExpression("^\\.a\\.fxp\\."));
+    QCOMPARE(strays.size(), 1);
+    if (when != "write")
+        QCOMPARE(contentsOf(path(strays.first())).size(), qsizetype(newText.size()));
+}
+
+QTEST_GUILESS_MAIN(tst_EffectsFile)
+#include "tst_effectsfile.moc"
