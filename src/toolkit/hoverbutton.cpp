@@ -22,6 +22,15 @@ QFont defaultCaptionFont()
     return font;
 }
 
+// The form gives caption fonts in points, as designed at 96 pixels per inch; held as pixels,
+// the caption keeps its height on a screen of any other density.
+QFont atDesignDensity(QFont font)
+{
+    if (font.pixelSize() <= 0 && font.pointSizeF() > 0)
+        font.setPixelSize(qRound(font.pointSizeF() * 96.0 / 72.0));
+    return font;
+}
+
 // One pixel wide: the top and left sides in `topLeft`, the bottom and right sides (with the
 // top-right and bottom-left corners) in `bottomRight`.
 void drawRing(QPainter& painter, const QRect& rect, const QColor& topLeft, const QColor& bottomRight)
@@ -80,7 +89,8 @@ TVrDemoButton::TVrDemoButton(QWidget* parent)
       m_outlineColor(0, 0, 0),
       m_focusColor(0, 0, 255)
 {
-    // Qt's setFocus() ignores the focus policy, so the arrow keys can still reach the button.
+    // Tab and a click never give it the focus; setFocus() ignores the policy, so the window's
+    // arrow keys still can.
     setFocusPolicy(Qt::NoFocus);
     // Set, not inherited, so that a parent's cursor never shows over the button.
     setCursor(Qt::ArrowCursor);
@@ -101,7 +111,7 @@ void TVrDemoButton::setCaption(const QString& caption)
 
 void TVrDemoButton::setFontEnter(const QFont& font)
 {
-    m_fontEnter = font;
+    m_fontEnter = atDesignDensity(font);
     updateGeometry();
     update();
 }
@@ -114,7 +124,7 @@ void TVrDemoButton::setFontEnterColor(const QColor& color)
 
 void TVrDemoButton::setFontLeave(const QFont& font)
 {
-    m_fontLeave = font;
+    m_fontLeave = atDesignDensity(font);
     updateGeometry();
     update();
 }
@@ -287,6 +297,7 @@ void TVrDemoButton::leaveEvent(QEvent*)
     setHovered(false);
 }
 
+// QWidget hands the second press of a double click here too: it is a press like any other.
 void TVrDemoButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -296,16 +307,15 @@ void TVrDemoButton::mousePressEvent(QMouseEvent* event)
     beginPress(PressSource::Mouse);
 }
 
-void TVrDemoButton::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // The second press of a double click is a press like any other.
-    mousePressEvent(event);
-}
-
 void TVrDemoButton::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressed && m_pressSource == PressSource::Mouse)
-        setPressedLook(rect().contains(event->position().toPoint()));
+    if (!m_pressed || m_pressSource != PressSource::Mouse)
+        return;
+    const bool inside = rect().contains(event->position().toPoint());
+    setPressedLook(inside);
+    // Qt holds Enter and Leave back until the button is let go, but the button that holds the
+    // mouse is the one control that should still hear the pointer come and go.
+    setHovered(inside);
 }
 
 void TVrDemoButton::mouseReleaseEvent(QMouseEvent* event)

@@ -13,7 +13,8 @@
 // someone calls setFocus() on it (the window's arrow-key navigation).
 //
 // A QFont carries no colour, so each caption font's colour is a property of its own beside it
-// (FontEnterColor, FontLeaveColor): the form sets the two as plainly as the fonts.
+// (FontEnterColor, FontLeaveColor): the form sets the two as plainly as the fonts. A caption
+// font given in points is held in pixels at 96 pixels per inch, so 12 pt is always 16 px.
 //
 // The colours that default to the system's (Color, HighlightColor, ShadowColor) follow the
 // palette until they are set; setting an invalid QColor makes them follow it again.
@@ -87,7 +88,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
