@@ -9,9 +9,10 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # What building, running and testing need from Debian.
 PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
 	fonts-liberation fontconfig
-TEST_PACKAGES := xvfb xauth xdotool x11-utils imagemagick openbox util-linux e2fsprogs attr
+TEST_PACKAGES := xvfb xauth xdotool x11-utils imagemagick openbox util-linux e2fsprogs attr \
+	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin
 
-.PHONY: all deps test-deps configure build run test sanitize clean
+.PHONY: all deps test-deps configure build run test sanitize clean package
 
 all: build
 
@@ -35,6 +36,12 @@ build: configure
 
 run: build
 	./$(BUILD)/src/app/quillstone
+
+# The Debian package quillstone_VERSION_ARCH.deb in $(BUILD); cpack reads the binary's
+# shared-library needs with dpkg-shlibdeps and file.
+package: build
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="dpkg-dev file"
+	cd $(BUILD) && cpack -G DEB
 
 test: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
