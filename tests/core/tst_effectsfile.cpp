@@ -290,6 +290,9 @@ void tst_EffectsFile::refusesMoreThanTheCapacity()
 
 void tst_EffectsFile::letsAFileTooLargeForMemoryFail()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reports a failed allocation instead of throwing std::bad_alloc");
+#endif
     // Sparse: it takes no room on the disk, but no machine can hold it in memory.
     const QString huge = path("huge");
     writeFile(huge, "");
