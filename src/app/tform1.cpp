@@ -32,8 +32,6 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
     OpenDialog1->setBoxes(&boxes);
     SaveDialog1->setBoxes(&boxes);
 
-    for (TVrDemoButton* button : {VrDemoButton1, VrDemoButton3, VrDemoButton4})
-        button->setAccessibleName(button->caption());
     Button1->setAccessibleName(Button1->text());
     Label1->setAccessibleName(Label1->text());
 
