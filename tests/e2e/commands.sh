@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # "info" shows its two boxes one after the other, each dismissed by a different route;
 # "Close Programm" then ends the program at once with 0. A quit request while a box is up
-# closes both boxes and ends the program with 0.
+# closes both boxes and ends the program with 0; Alt+F4 with unsaved text ends it with 0 too.
 source "$(dirname "$0")/lib.sh"
 start_display wm
 TITLE="Tevu zelm's Quillstone"
@@ -37,3 +37,12 @@ wait_window "$TITLE" >/dev/null
 kill -TERM "$PROGRAM_PID"
 wait_exit "$PROGRAM_PID"
 check "exit code after a quit request with a box up" "$EXIT_CODE" 0
+
+# Alt+F4 is the close box's key: no question either.
+start_program
+win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
+settle 1
+xdotool type --delay 20 "unsaved"
+xdotool key alt+F4
+wait_exit "$PROGRAM_PID"
+check "exit code after Alt+F4" "$EXIT_CODE" 0
