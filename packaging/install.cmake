@@ -11,7 +11,8 @@ set(quillstone_packaging_out ${CMAKE_BINARY_DIR}/packaging)
 # Debian looks for a package's documents under the package's name; GNUInstallDirs would use
 # the project's capitalised one.
 set(quillstone_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillstone)
-# Independent of the umask of whoever builds the package.
+# Rather than mkdir's 0777, which a umask of 002 would leave group-writable. A stricter umask
+# still narrows it: the package gets its modes from directorymodes.cmake.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -58,6 +59,7 @@ file (effects.fxp), in a large red-on-black text pane. Every kind of line
 break in the file becomes CR LF; everything else comes back byte for byte.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${quillstone_packaging}/directorymodes.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUILLSTONE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)

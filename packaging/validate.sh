@@ -21,7 +21,8 @@ check() {
     echo "ok: $1 = $3"
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+# Built under the strictest umask: what the package gives its users may not depend on it.
+(umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
 deb="$work/out/quillstone_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(cd "$work/out" && echo *.deb)"
@@ -56,6 +57,7 @@ echo "ok: appstreamcli validate-tree"
 
 # Lintian unpacks what it checks, so it need not run as root.
 chmod 755 "$work" "$work/out"
+chmod 644 "$deb"
 lintian_as=()
 if [ "$(id -u)" -eq 0 ]; then
     mkdir "$work/home"
