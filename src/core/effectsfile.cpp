@@ -3,6 +3,7 @@
 #include "exception.h"
 #include "filedescriptor.h"
 #include "fileattributes.h"
+#include "hugepages.h"
 #include "replacementfile.h"
 
 #include <algorithm>
@@ -35,6 +36,14 @@ Exception exceedsCapacity()
     return Exception("Text exceeds memo capacity");
 }
 
+// Makes `bytes` hold `size` bytes, on huge pages where it is large.
+void resizeBuffer(std::string& bytes, std::size_t size)
+{
+    bytes.reserve(size);
+    adviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(size);
+}
+
 // Reads on until the end of the file, into `bytes` as far as it reaches and beyond it when the
 // file turns out longer: its size may be reported as 0 (a /proc file) or it may have grown.
 // Returns how many bytes it read.
@@ -47,7 +56,7 @@ std::size_t readToEnd(int fd, std::string& bytes, std::size_t capacity, const st
         if (used == bytes.size()) {
             if (used >= limit)
                 throw exceedsCapacity();
-            bytes.resize(std::min(limit, std::max<std::size_t>(2 * used, 4096)));
+            resizeBuffer(bytes, std::min(limit, std::max<std::size_t>(2 * used, 4096)));
         }
         const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0 && errno == EINTR)
@@ -170,7 +179,7 @@ std::string readEffectsFile(const std::string& path, std::size_t capacity)
     // The byte beyond the size gives the read that meets the end room, so the common case reads
     // the file with one request and meets the end with the next, without growing the text.
     std::string bytes;
-    bytes.resize(std::size_t(status.st_size) + 1);
+    resizeBuffer(bytes, std::size_t(status.st_size) + 1);
     bytes.resize(readToEnd(fd.get(), bytes, capacity, path));
     return bytes;
 }

@@ -1,66 +1,87 @@
 #include "linebreaks.h"
 
+#include "hugepages.h"
+
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr char CR = '\r';
 constexpr char LF = '\n';
+constexpr std::size_t blockSize = 64;
 
-// The next CR and the next LF, each found with memchr: libc's memchr runs at memory speed and
-// there is no standard call that finds either of two bytes. Each pointer is searched again
-// only once the scan has passed it, so every byte is looked at at most once per kind.
-class LineBreakScanner {
-public:
-    explicit LineBreakScanner(std::string_view text)
-        : m_end(text.data() + text.size()),
-          m_nextCr(find(text.data(), CR)),
-          m_nextLf(find(text.data(), LF))
-    {
-    }
-
-    // The first CR or LF at or after `from`, or the end of the text.
-    const char* next(const char* from)
-    {
-        if (m_nextCr < from)
-            m_nextCr = find(from, CR);
-        if (m_nextLf < from)
-            m_nextLf = find(from, LF);
-        return m_nextCr < m_nextLf ? m_nextCr : m_nextLf;
-    }
-
-    const char* end() const noexcept { return m_end; }
-
-private:
-    const char* find(const char* from, char byte) const
-    {
-        if (from == m_end)
-            return m_end;   // also keeps a null data pointer away from memchr
-        const auto* hit = static_cast<const char*>(std::memchr(from, byte, std::size_t(m_end - from)));
-        return hit ? hit : m_end;
-    }
-
-    const char* m_end;
-    const char* m_nextCr;
-    const char* m_nextLf;
+// Bit i tells whether byte i of the 64 at `block` is CR, or LF. memchr finds one byte only, and
+// calling it twice per line costs more than the copy; this takes both in one pass.
+struct BreakMasks {
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
 };
 
-// How many bytes the line break at `at` takes in the text: 2 for CR LF, else 1.
-std::size_t breakLength(const char* at, const char* end)
+BreakMasks breakMasks(const char* block)
 {
-    return (*at == CR && at + 1 < end && at[1] == LF) ? 2 : 1;
+    BreakMasks masks;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(CR);
+    const __m128i lf = _mm_set1_epi8(LF);
+    for (std::size_t i = 0; i < blockSize; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        masks.cr |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << i;
+        masks.lf |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << i;
+    }
+#else
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        masks.cr |= std::uint64_t(block[i] == CR) << i;
+        masks.lf |= std::uint64_t(block[i] == LF) << i;
+    }
+#endif
+    return masks;
 }
 
-// How much longer the text gets: one byte for every lone CR and every lone LF.
+// Walks the text 64 bytes at a time and marks the lone breaks in each block: an LF that does
+// not follow a CR, a CR that no LF follows. Only they change; every other byte, CR LF pairs
+// included, is copied as it is. The last, shorter block is looked at through a padded copy, so
+// no byte past the text's length is ever read.
+class LoneBreakScanner {
+public:
+    explicit LoneBreakScanner(std::string_view text) : m_text(text) {}
+
+    bool atEnd() const noexcept { return m_offset >= m_text.size(); }
+    std::size_t offset() const noexcept { return m_offset; }
+
+    // The lone breaks of the block at offset(), then moves on to the next block.
+    std::uint64_t next()
+    {
+        const std::size_t left = m_text.size() - m_offset;
+        const char* block = m_text.data() + m_offset;
+        char padded[blockSize] = {};
+        if (left < blockSize)
+            block = static_cast<const char*>(std::memcpy(padded, block, left));
+        const BreakMasks masks = breakMasks(block);
+        const bool lfFollows = left > blockSize && block[blockSize] == LF;
+        const std::uint64_t loneLf = masks.lf & ~(masks.cr << 1 | m_crBefore);
+        const std::uint64_t loneCr = masks.cr & ~(masks.lf >> 1 | std::uint64_t(lfFollows) << 63);
+        m_crBefore = masks.cr >> 63;
+        m_offset += blockSize;
+        return loneLf | loneCr;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_offset = 0;
+    std::uint64_t m_crBefore = 0;   // 1 when the byte before the block is CR
+};
+
 std::size_t countLoneBreaks(std::string_view text)
 {
-    LineBreakScanner scanner(text);
     std::size_t lone = 0;
-    for (const char* at = scanner.next(text.data()); at != scanner.end();) {
-        const std::size_t length = breakLength(at, scanner.end());
-        lone += 2 - length;
-        at = scanner.next(at + length);
-    }
+    for (LoneBreakScanner scanner(text); !scanner.atEnd();)
+        lone += std::size_t(std::popcount(scanner.next()));
     return lone;
 }
 
@@ -68,21 +89,31 @@ std::size_t countLoneBreaks(std::string_view text)
 
 std::string normaliseLineBreaks(std::string_view text)
 {
-    const std::size_t lone = countLoneBreaks(text);
-    if (lone == 0)
-        return std::string(text);
-
     std::string result;
-    result.reserve(text.size() + lone);
-    LineBreakScanner scanner(text);
-    const char* copied = text.data();
-    for (const char* at = scanner.next(copied); at != scanner.end();) {
-        result.append(copied, std::size_t(at - copied));
-        result.append("\r\n", 2);
-        copied = at + breakLength(at, scanner.end());
-        at = scanner.next(copied);
+    const std::size_t size = text.size() + countLoneBreaks(text);
+    result.reserve(size);
+    adviseHugePages(result.data(), result.capacity());
+    result.resize(size);
+
+    // A lone LF gets a CR before it, a lone CR an LF after it; the runs between are copied whole.
+    char* out = result.data();
+    std::size_t copied = 0;
+    const auto copyUpTo = [&](std::size_t end) {
+        std::memcpy(out, text.data() + copied, end - copied);
+        out += end - copied;
+        copied = end;
+    };
+    for (LoneBreakScanner scanner(text); !scanner.atEnd();) {
+        const std::size_t blockStart = scanner.offset();
+        for (std::uint64_t lone = scanner.next(); lone != 0; lone &= lone - 1) {
+            const std::size_t at = blockStart + std::size_t(std::countr_zero(lone));
+            const bool cr = text[at] == CR;
+            copyUpTo(cr ? at + 1 : at);
+            *out++ = cr ? LF : CR;
+        }
     }
-    result.append(copied, std::size_t(scanner.end() - copied));
+    if (copied < text.size())
+        copyUpTo(text.size());
     return result;
 }
 

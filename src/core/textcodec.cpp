@@ -1,9 +1,15 @@
 #include "textcodec.h"
 
+#include "hugepages.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,7 +18,6 @@ namespace {
 constexpr char16_t escapeBase = 0xDC00;
 constexpr char16_t paragraphSeparator = 0x2029;
 constexpr char32_t replacementCharacter = 0xFFFD;
-constexpr std::uint64_t highBits = 0x8080808080808080ull;
 
 // The characters that the text document would not hand back as they went in: it breaks the
 // block at a paragraph separator, renders a line separator as a break, and takes U+FDD0/U+FDD1
@@ -41,6 +46,19 @@ bool isUtf8Name(std::string_view name)
 // load path of a large file spends most of its time here.
 void widenAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out)
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        p += 16;
+        out += 16;
+    }
+#else
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
     while (end - p >= 16) {
         std::uint64_t words[2];
         std::memcpy(words, p, sizeof words);
@@ -51,6 +69,7 @@ void widenAscii(const unsigned char*& p, const unsigned char* end, char16_t*& ou
         p += 16;
         out += 16;
     }
+#endif
     while (p < end && *p < 0x80)
         *out++ = *p++;
 }
@@ -145,21 +164,49 @@ public:
 
     void putUtf8(char32_t codePoint)
     {
+        if (m_used + 4 > sizeof m_buffer)
+            flush();
+        char* out = m_buffer + m_used;
         if (codePoint < 0x80) {
-            put(char(codePoint));
+            *out++ = char(codePoint);
         } else if (codePoint < 0x800) {
-            put(char(0xC0 | codePoint >> 6));
-            put(char(0x80 | (codePoint & 0x3F)));
+            *out++ = char(0xC0 | codePoint >> 6);
+            *out++ = char(0x80 | (codePoint & 0x3F));
         } else if (codePoint < 0x10000) {
-            put(char(0xE0 | codePoint >> 12));
-            put(char(0x80 | (codePoint >> 6 & 0x3F)));
-            put(char(0x80 | (codePoint & 0x3F)));
+            *out++ = char(0xE0 | codePoint >> 12);
+            *out++ = char(0x80 | (codePoint >> 6 & 0x3F));
+            *out++ = char(0x80 | (codePoint & 0x3F));
         } else {
-            put(char(0xF0 | codePoint >> 18));
-            put(char(0x80 | (codePoint >> 12 & 0x3F)));
-            put(char(0x80 | (codePoint >> 6 & 0x3F)));
-            put(char(0x80 | (codePoint & 0x3F)));
+            *out++ = char(0xF0 | codePoint >> 18);
+            *out++ = char(0x80 | (codePoint >> 12 & 0x3F));
+            *out++ = char(0x80 | (codePoint >> 6 & 0x3F));
+            *out++ = char(0x80 | (codePoint & 0x3F));
         }
+        m_used = std::size_t(out - m_buffer);
+    }
+
+    // The run of ASCII units at text[i], sixteen at a time while a whole group is ASCII: the
+    // save path of a large text spends most of its time here. Advances `i` past them.
+    void putAscii(std::u16string_view text, std::size_t& i)
+    {
+#if defined(__SSE2__)
+        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        while (text.size() - i >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
+            const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF)
+                break;
+            if (m_used + 16 > sizeof m_buffer)
+                flush();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_buffer + m_used), _mm_packus_epi16(low, high));
+            m_used += 16;
+            i += 16;
+        }
+#endif
+        while (i < text.size() && text[i] < 0x80)
+            put(char(text[i++]));
     }
 
     void flush()
@@ -200,8 +247,7 @@ void encodeUtf8(std::u16string_view text, std::string& bytes)
     for (std::size_t i = 0; i < text.size();) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
-            sink.put(char(unit));
-            ++i;
+            sink.putAscii(text, i);
         } else if (unit == paragraphSeparator) {
             sink.put('\r');
             sink.put('\n');
@@ -301,7 +347,10 @@ std::size_t TextCodec::decode(const char* data, std::size_t size, char16_t* out)
 
 std::u16string TextCodec::decode(std::string_view bytes) const
 {
-    std::u16string text(bytes.size(), u'\0');
+    std::u16string text;
+    text.reserve(bytes.size());
+    adviseHugePages(text.data(), text.capacity() * sizeof(char16_t));
+    text.resize(bytes.size());
     text.resize(decode(bytes.data(), bytes.size(), text.data()));
     return text;
 }
@@ -310,6 +359,7 @@ std::string TextCodec::encode(std::u16string_view text) const
 {
     std::string bytes;
     bytes.reserve(text.size());
+    adviseHugePages(bytes.data(), bytes.capacity());
     if (m_utf8)
         encodeUtf8(text, bytes);
     else
@@ -325,7 +375,9 @@ void TextCodec::encodeSingleByte(std::u16string_view text, std::string& bytes) c
         // The table holds one candidate byte for every unit; it is the one only if it decodes
         // back to the unit. Every escape this set decodes to is found here too.
         const std::uint8_t byte = m_unitToByte[unit];
-        if (unit == paragraphSeparator) {
+        if (unit < 0x80 && m_asciiIdentity) {
+            sink.putAscii(text, i);
+        } else if (unit == paragraphSeparator) {
             sink.put('\r');
             sink.put('\n');
             ++i;

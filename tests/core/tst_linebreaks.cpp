@@ -87,7 +87,7 @@ void tst_LineBreaks::agreesAtEveryPosition_data()
 void tst_LineBreaks::agreesAtEveryPosition()
 {
     QFETCH(QByteArray, pattern);
-    for (int length = 1; length <= 80; ++length) {
+    for (int length = 1; length <= 140; ++length) {
         for (int at = 0; at + pattern.size() <= length; ++at) {
             QByteArray text(length, 'x');
             text.replace(at, pattern.size(), pattern);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+
+// Asks the kernel to back the memory of a large buffer with huge pages, before the buffer is
+// first written. A 100 MB text otherwise takes 25,000 page faults, which cost more than the
+// work done on it (on our machines 300 ms for 100 MB with small pages, 15 ms with huge ones).
+// Call it on memory a container has reserved; small buffers and systems without transparent
+// huge pages are left as they are.
+void adviseHugePages(const void* data, std::size_t size) noexcept;
