@@ -429,6 +429,8 @@ void tst_EffectsFile::refuses()
     const std::optional<Setup> setup = prepare(situation);
     if (!setup)
         QSKIP("this system does not allow setting up the situation (mount or file flags refused)");
+    if (setup->asNobody && geteuid() != 0)
+        QSKIP("only root can become the user nobody");
     const QString folder = QFileInfo(setup->target).path();
     const QByteArray oldBytes = setup->oldFile.isEmpty() ? QByteArray() : contentsOf(setup->oldFile);
     const ino_t oldInode = setup->oldFile.isEmpty() ? 0 : statusOf(setup->oldFile).st_ino;
@@ -559,6 +561,8 @@ void tst_EffectsFile::writesInPlaceForHardLinks()
 // The folder is root's; the file in it is anyone's to write.
 void tst_EffectsFile::writesInPlaceInAFolderItMayNotWrite()
 {
+    if (geteuid() != 0)
+        QSKIP("only root can become the user nobody");
     writeFile(path("a.fxp"), "old text that is longer", 0666);
     const ino_t inode = statusOf(path("a.fxp")).st_ino;
     QCOMPARE(outcomeAsNobody([&] { save(path("a.fxp"), "new"); }), QString());
@@ -569,6 +573,8 @@ void tst_EffectsFile::writesInPlaceInAFolderItMayNotWrite()
 // Renaming nobody's new file over root's would hand root's file to nobody.
 void tst_EffectsFile::writesInPlaceWhenTheOwnerCannotBeKept()
 {
+    if (geteuid() != 0)
+        QSKIP("only root can become the user nobody");
     QCOMPARE(chmod(m_folder->path().toLocal8Bit().constData(), 0777), 0);
     writeFile(path("a.fxp"), "old", 0666);
     const struct stat before = statusOf(path("a.fxp"));
