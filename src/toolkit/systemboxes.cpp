@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "filedialog.h"
+#include "infobox.h"
 #include "placement.h"
 
 namespace {
@@ -61,11 +62,7 @@ std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
 
 void SystemBoxes::showMessage(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok, m_mainWindow);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
+    InfoBox box(m_title, text, m_mainWindow);
     new PlaceOnShow(&box, m_mainWindow, 2);
     box.exec();
 }

@@ -27,6 +27,7 @@ private slots:
     void infoBox();
     void infoCommandShowsTheSecondBoxHoweverTheFirstWasDismissed_data();
     void infoCommandShowsTheSecondBoxHoweverTheFirstWasDismissed();
+    void aLongTitleDoesNotWidenTheInfoBox();
     void errorBox();
     void fileDialogFromItsSettings_data();
     void fileDialogFromItsSettings();
@@ -132,6 +133,30 @@ void tst_SystemBoxes::infoCommandShowsTheSecondBoxHoweverTheFirstWasDismissed()
     });
     m_boxes.showMessage(QStringLiteral("Arbeitszeit : 5-6 Tage"));
     QCOMPARE(seen, (QStringList{"Programmed by zelm tevu , tinkerbox", "Arbeitszeit : 5-6 Tage"}));
+}
+
+void tst_SystemBoxes::aLongTitleDoesNotWidenTheInfoBox()
+{
+    const auto shownSize = [this](const QString& title) {
+        SystemBoxes boxes;
+        boxes.setTitle(title);
+        boxes.setMainWindow(&m_mainWindow);
+        QSize size;
+        QString shownTitle;
+        whenModalShows([&](QWidget* box) {
+            QTest::qWait(50);
+            size = box->size();
+            shownTitle = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        boxes.showMessage(QStringLiteral("Arbeitszeit : 5-6 Tage"));
+        return std::pair(size, shownTitle);
+    };
+    const QString longTitle = QStringLiteral("Tevu zelm's Quillstone ") + QString(120, u'W');
+    const auto [shortSize, shortTitle] = shownSize(QStringLiteral("T"));
+    const auto [longSize, shownLongTitle] = shownSize(longTitle);
+    QCOMPARE(shownLongTitle, longTitle);
+    QCOMPARE(longSize, shortSize);
 }
 
 void tst_SystemBoxes::errorBox()
