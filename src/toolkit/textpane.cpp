@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
+#include "backgrounddocument.h"
 #include "effectsfile.h"
 #include "exception.h"
 #include "linebreaks.h"
@@ -13,6 +14,11 @@
 namespace {
 
 constexpr char16_t blockSeparator = u'\u2029';
+
+// From about this many units on, building the document holds the window up for longer than a
+// keystroke may wait (some 60 ms per million units on the GUI thread); below it a worker
+// thread and its progress box cost more than they save.
+constexpr qsizetype defaultBackgroundThreshold = 1024 * 1024;
 
 std::u16string_view units(const QString& text)
 {
@@ -28,7 +34,7 @@ std::string fileSystemPath(const QString& path)
 
 TextPane::TextPane(QWidget* parent)
     : QPlainTextEdit(parent), m_codec(TextCodec::forLocale()),
-      m_capacity(std::numeric_limits<int>::max() - 1)
+      m_capacity(std::numeric_limits<int>::max() - 1), m_backgroundThreshold(defaultBackgroundThreshold)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -51,8 +57,25 @@ void TextPane::setText(const QString& text)
 {
     if (text.size() > m_capacity)
         throw Exception("Text exceeds memo capacity");
+    // One line is one block, and that builds at once; laying it out is the GUI thread's work.
+    const bool manyLines = text.contains(u'\n') || text.contains(u'\r');
+    if (text.size() >= m_backgroundThreshold && manyLines) {
+        replaceDocument(buildDocumentInBackground(text, font(), window()));
+        return;
+    }
     setUpdatesEnabled(false);
     setPlainText(text);
+    setUpdatesEnabled(true);
+}
+
+void TextPane::replaceDocument(std::unique_ptr<QTextDocument> replacement)
+{
+    // setDocument deletes only the document the pane made itself; one handed over earlier is
+    // deleted here, once it is no longer shown.
+    std::unique_ptr<QTextDocument> old(document()->parent() == this ? document() : nullptr);
+    setUpdatesEnabled(false);
+    replacement->setParent(this);
+    setDocument(replacement.release());
     setUpdatesEnabled(true);
 }
 
@@ -68,11 +91,16 @@ void TextPane::loadFromFile(const QString& path)
 {
     // A decoded text is never shorter than a third of its bytes, so a file beyond three times
     // the capacity is refused before it is read.
-    const std::string bytes =
-        normaliseLineBreaks(readEffectsFile(fileSystemPath(path), 3 * static_cast<std::size_t>(m_capacity)));
-    QString decoded(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    decoded.resize(static_cast<qsizetype>(
-        m_codec.decode(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(decoded.data()))));
+    QString decoded;
+    {
+        // The bytes go before the text is handed over, so that they and the document never
+        // take memory at the same time.
+        const std::string bytes =
+            normaliseLineBreaks(readEffectsFile(fileSystemPath(path), 3 * static_cast<std::size_t>(m_capacity)));
+        decoded = QString(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        decoded.resize(static_cast<qsizetype>(
+            m_codec.decode(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(decoded.data()))));
+    }
     if (holds(decoded))
         return;
     setText(decoded);

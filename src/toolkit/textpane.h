@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QPlainTextEdit>
 
 #include "textcodec.h"
@@ -14,7 +16,9 @@ public:
 
     // The whole text with CR LF between lines, as it is saved.
     QString text() const;
-    // Replaces the whole text at once; the pane repaints once afterwards.
+    // Replaces the whole text at once; the pane repaints once afterwards. A text of at least
+    // backgroundThreshold() units is built into a new document on a worker thread under a
+    // progress box; either way this returns once the text is there.
     void setText(const QString& text);
 
     // Reads the file, makes every line break CR LF and shows its text; a text equal to the
@@ -27,12 +31,17 @@ public:
     qsizetype capacity() const { return m_capacity; }
     void setCapacity(qsizetype capacity) { m_capacity = capacity; }
 
+    qsizetype backgroundThreshold() const { return m_backgroundThreshold; }
+    void setBackgroundThreshold(qsizetype units) { m_backgroundThreshold = units; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool holds(const QString& text) const;
+    void replaceDocument(std::unique_ptr<QTextDocument> replacement);
 
     TextCodec m_codec;
     qsizetype m_capacity;
+    qsizetype m_backgroundThreshold;
 };
