@@ -9,6 +9,7 @@
 #include "backgrounddocument.h"
 #include "effectsfile.h"
 #include "exception.h"
+#include "hugepages.h"
 #include "linebreaks.h"
 
 namespace {
@@ -98,6 +99,7 @@ void TextPane::loadFromFile(const QString& path)
         const std::string bytes =
             normaliseLineBreaks(readEffectsFile(fileSystemPath(path), 3 * static_cast<std::size_t>(m_capacity)));
         decoded = QString(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+        adviseHugePages(decoded.constData(), std::size_t(decoded.size()) * sizeof(QChar));
         decoded.resize(static_cast<qsizetype>(
             m_codec.decode(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(decoded.data()))));
     }
