@@ -1,6 +1,8 @@
 # Quillstone: every command does its own set-up on a fresh Debian 12 machine.
 #   make run    installs what is missing, builds, starts the program
 #   make test   installs what is missing, builds, runs every test (CTest; Xvfb for end-to-end)
+#   make bench  installs what is missing, builds in Release (build-bench), runs the benchmarks
+#               and prints one table against the peers it installs (bench/run.sh)
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -9,10 +11,11 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # What building, running and testing need from Debian.
 PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
 	fonts-liberation fontconfig
-TEST_PACKAGES := xvfb xauth xdotool x11-utils imagemagick openbox util-linux e2fsprogs attr \
+BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
+TEST_PACKAGES := xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin
 
-.PHONY: all deps test-deps configure build run test sanitize clean package
+.PHONY: all deps test-deps bench-deps configure build run test bench sanitize clean package
 
 all: build
 
@@ -48,6 +51,14 @@ test: test-deps
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --timeout 300
 	bash tests/sanitize.sh
+
+bench-deps:
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
+
+bench: bench-deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j$(JOBS)
+	bash bench/run.sh build-bench
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench

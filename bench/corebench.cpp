@@ -163,9 +163,7 @@ void loadPath(benchmark::State& state)
     const TextCodec codec("UTF-8");
     for (auto _ : state) {
         const std::string bytes = normaliseLineBreaks(readEffectsFile(path, std::size_t(-1)));
-        std::u16string units(bytes.size(), u'\0');
-        units.resize(codec.decode(bytes.data(), bytes.size(), units.data()));
-        benchmark::DoNotOptimize(units.data());
+        benchmark::DoNotOptimize(codec.decode(bytes).data());
     }
     setBytes(state, std::size_t(state.range(0)));
 }
