@@ -1,4 +1,5 @@
 #include "backgrounddocument.h"
+#include "longlines.h"
 
 #include <atomic>
 #include <exception>
@@ -94,6 +95,7 @@ std::unique_ptr<QTextDocument> buildDocumentInBackground(const QString& text, co
             build(*built, text, done);
             built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
             giveBlocksLayouts(*built);
+            keepLongLinesShaped(*built);
             built->moveToThread(guiThread);
             document = std::move(built);
         } catch (...) {

@@ -11,6 +11,7 @@
 #include "exception.h"
 #include "hugepages.h"
 #include "linebreaks.h"
+#include "longlines.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void TextPane::setText(const QString& text)
     }
     setUpdatesEnabled(false);
     setPlainText(text);
+    keepLongLinesShaped(*document());
     setUpdatesEnabled(true);
 }
 
