@@ -10,6 +10,7 @@
 
 #include "fakeboxes.h"
 #include "hoverbutton.h"
+#include "longlines.h"
 #include "textpane.h"
 #include "tform1.h"
 
@@ -61,6 +62,8 @@ private slots:
     void aSecondLoadReplacesTheFirstAndAnEqualOneIsSkipped();
     void theWindowIsBlockedOnlyWhileTheDocumentIsBuilt();
     void failuresLeaveTheTextAndTheWindowUsable();
+    void longLinesKeepTheirGlyphs_data();
+    void longLinesKeepTheirGlyphs();
 
 private:
     void click(const char* button) { QTest::mouseClick(m_form->findChild<TVrDemoButton*>(button), Qt::LeftButton); }
@@ -245,6 +248,35 @@ void tst_LargeText::failuresLeaveTheTextAndTheWindowUsable()
     write("fits.fxp", "12345678");
     open("fits.fxp");
     QCOMPARE(memo()->text(), QStringLiteral("12345678"));
+}
+
+void tst_LargeText::longLinesKeepTheirGlyphs_data()
+{
+    QTest::addColumn<qsizetype>("threshold");
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray longLine(longLineUnits + 1, 'l');
+    QTest::newRow("one long line, direct") << std::numeric_limits<qsizetype>::max() << longLine;
+    QTest::newRow("one long line among short ones, direct")
+        << std::numeric_limits<qsizetype>::max() << "short\n" + longLine + "\nshort";
+    QTest::newRow("one long line among short ones, worker") << qsizetype(1) << "short\n" + longLine + "\nshort";
+}
+
+// Else the caret's blink shapes the whole long line again every time.
+void tst_LargeText::longLinesKeepTheirGlyphs()
+{
+    QFETCH(qsizetype, threshold);
+    QFETCH(QByteArray, file);
+    memo()->setBackgroundThreshold(threshold);
+    write("effects.fxp", file);
+    open("effects.fxp");
+    QCOMPARE(m_boxes.errors, QStringList());
+    QStringList kept;
+    for (QTextBlock block = memo()->document()->begin(); block.isValid(); block = block.next())
+        kept << QStringLiteral("%1:%2").arg(block.length() - 1).arg(block.layout()->cacheEnabled());
+    QStringList expected;
+    for (const QByteArray& line : file.split('\n'))
+        expected << QStringLiteral("%1:%2").arg(line.size()).arg(line.size() >= longLineUnits);
+    QCOMPARE(kept, expected);
 }
 
 QTEST_MAIN(tst_LargeText)
