@@ -18,7 +18,7 @@ namespace {
 constexpr char16_t blockSeparator = u'\u2029';
 
 // From about this many units on, building the document holds the window up for longer than a
-// keystroke may wait (some 60 ms per million units on the GUI thread); below it a worker
+// keystroke may wait (some 50 ms per million units on the GUI thread); below it a worker
 // thread and its progress box cost more than they save.
 constexpr qsizetype defaultBackgroundThreshold = 1024 * 1024;
 

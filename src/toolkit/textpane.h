@@ -16,9 +16,9 @@ public:
 
     // The whole text with CR LF between lines, as it is saved.
     QString text() const;
-    // Replaces the whole text at once; the pane repaints once afterwards. A text of at least
-    // backgroundThreshold() units is built into a new document on a worker thread under a
-    // progress box; either way this returns once the text is there.
+    // Replaces the whole text at once; the pane repaints once afterwards. A text of more than
+    // one line and at least backgroundThreshold() units is built into a new document on a
+    // worker thread under a progress box; either way this returns once the text is there.
     void setText(const QString& text);
 
     // Reads the file, makes every line break CR LF and shows its text; a text equal to the
