@@ -211,9 +211,11 @@ done < <(grep '^row ' "$WORK/core.txt")
 r=$(ratio "$SAVE" "$COPY")
 row "save 100 MB, durable on disk (s)" "$SAVE" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
 row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "0" "-" "= 0" "$([ "$WAKE_INACTIVE" = 0 ] && echo yes || echo no)"
-# The caret blinks twice a second; each blink may wake the GUI thread once, nothing else may.
-r=$(ratio "$WAKE_FOCUSED" 20)
-row "wake-ups in 10 s, text pane focused" "$WAKE_FOCUSED" "20 (caret blinks)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
+# The caret blinks twice a second, and each blink is three context switches: the GUI thread's
+# timer, its wait for the X server while the repaint is flushed, and Qt's X event thread reading
+# the answer. Anything beyond that is other periodic work.
+r=$(ratio "$WAKE_FOCUSED" 60)
+row "wake-ups in 10 s, text pane focused" "$WAKE_FOCUSED" "60 (20 caret blinks x 3)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
 for peer in "${AVAILABLE[@]}"; do
     row "peer $peer: start / 100 MB to idle / peak per MB / 10 MB line to idle" \
         "${START[$peer]} / ${PEER_IDLE[$peer]} / $(awk -v k="${PEER_HWM[$peer]}" 'BEGIN{ if (k=="timeout") print "-"; else printf "%.2f", k*1024/100000000 }') / ${PEER_LINE[$peer]}" \
