@@ -5,13 +5,10 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "fakeboxes.h"
-#include "hoverbutton.h"
-#include "textpane.h"
-#include "tform1.h"
+#include "windowfixture.h"
 
 // The four commands of the main window, with the modal boxes answered by a test double.
-class tst_Commands : public QObject {
+class tst_Commands : public QObject, protected WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -34,44 +31,12 @@ private slots:
     void infoShowsTheTwoMessagesInOrder();
     void closeEndsWithoutAQuestion();
 
-private:
-    void click(const char* button) { QTest::mouseClick(m_form->findChild<TVrDemoButton*>(button), Qt::LeftButton); }
-    TextPane* memo() const { return m_form->findChild<TextPane*>("Memo1"); }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray read(const QString& name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-    void open(const QString& name)
-    {
-        m_boxes.dialogAnswers.push_back(path(name));
-        click("VrDemoButton1");
-    }
-    void save(const QString& name)
-    {
-        m_boxes.dialogAnswers.push_back(path(name));
-        click("VrDemoButton4");
-    }
-
-    QTemporaryDir m_dir;
-    FakeBoxes m_boxes;
-    std::unique_ptr<TForm1> m_form;
 };
 
 void tst_Commands::init()
 {
     QVERIFY(m_dir.isValid());
-    m_boxes = FakeBoxes();
-    m_form = std::make_unique<TForm1>(m_boxes);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    startWindow();
 }
 
 void tst_Commands::cleanup()

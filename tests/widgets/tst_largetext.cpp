@@ -8,11 +8,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include "fakeboxes.h"
-#include "hoverbutton.h"
 #include "longlines.h"
-#include "textpane.h"
-#include "tform1.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -48,7 +45,7 @@ private:
 // The Open command with a text large enough for the document to be built on a worker thread:
 // the threshold is lowered so that small files take that road too, and what the pane shows
 // and does afterwards is held against the direct road.
-class tst_LargeText : public QObject {
+class tst_LargeText : public QObject, protected WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -66,20 +63,6 @@ private slots:
     void longLinesKeepTheirGlyphs();
 
 private:
-    void click(const char* button) { QTest::mouseClick(m_form->findChild<TVrDemoButton*>(button), Qt::LeftButton); }
-    TextPane* memo() const { return m_form->findChild<TextPane*>("Memo1"); }
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-    void open(const QString& name)
-    {
-        m_boxes.dialogAnswers.push_back(path(name));
-        click("VrDemoButton1");
-    }
     QStringList blocks() const
     {
         QStringList shown;
@@ -87,23 +70,13 @@ private:
             shown << block.text();
         return shown;
     }
-    void newForm()
-    {
-        m_form = std::make_unique<TForm1>(m_boxes);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    }
-
-    QTemporaryDir m_dir;
-    FakeBoxes m_boxes;
-    std::unique_ptr<TForm1> m_form;
 };
 
 void tst_LargeText::init()
 {
     QVERIFY(m_dir.isValid());
     m_boxes = FakeBoxes();
-    newForm();
+    startWindow();
     memo()->setBackgroundThreshold(1);
 }
 
@@ -143,7 +116,7 @@ void tst_LargeText::bothRoadsShowTheSameText()
     const QString direct = memo()->text();
     const QStringList directBlocks = blocks();
 
-    newForm();
+    startWindow();
     memo()->setBackgroundThreshold(1);
     open("effects.fxp");
     QCOMPARE(m_boxes.errors, QStringList());
