@@ -10,16 +10,7 @@ packaging=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# check NAME ACTUAL EXPECTED
-check() {
-    if [ "$2" != "$3" ]; then fail "$1: got '$2', expected '$3'"; fi
-    echo "ok: $1 = $3"
-}
+source "$packaging/../tests/checks.sh"
 
 # Built under the strictest umask: what the package gives its users may not depend on it.
 (umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 ||

@@ -13,16 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# check NAME ACTUAL EXPECTED
-check() {
-    if [ "$2" != "$3" ]; then fail "$1: got '$2', expected '$3'"; fi
-    echo "ok: $1 = $3"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # start_display [wm]: an Xvfb of 1280 x 1024 on a free display, with openbox when asked.
 start_display() {
