@@ -27,8 +27,8 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
     setWindowIcon(QIcon(QStringLiteral(":/icons/window.png")));
     Label1->adjustSize();
     // The client area scrolls once the window is smaller than the controls' extent.
-    clientArea->setMinimumSize(clientArea->childrenRect().united(QRect(0, 0, 1, 1)).bottomRight().x() + 1,
-                               clientArea->childrenRect().bottom() + 1);
+    const QRect extent = clientArea->childrenRect();
+    clientArea->setMinimumSize(extent.right() + 1, extent.bottom() + 1);
     OpenDialog1->setBoxes(&boxes);
     SaveDialog1->setBoxes(&boxes);
 

@@ -26,6 +26,7 @@ private slots:
     void controlsStandWhereTheyAreStored();
     void colours_data();
     void colours();
+    void drawnRedOnBlack();
     void fonts_data();
     void fonts();
     void hoverCaptions_data();
@@ -129,11 +130,23 @@ void tst_TForm1::colours()
     QFETCH(QColor, colour);
     QWidget* control = name == "Form1" ? m_form.get() : child<QWidget>(name.toLatin1());
     QCOMPARE(control->palette().color(QPalette::Active, QPalette::ColorRole(role)), colour);
-    // What is drawn, not only what is set: the middle of the label's right end and the pane's
-    // lower left are background.
+}
+
+void tst_TForm1::drawnRedOnBlack()
+{
+    // What is drawn, not only what is set: the pane's lower left, the window between the pane
+    // and the buttons, and the label's background are black; the label's text is red.
     const QImage image = m_form->grab().toImage();
+    QVERIFY(image.rect().contains(QRect(0, 0, 700, 460)));
     QCOMPARE(QColor(image.pixel(5, 460)), QColor(0, 0, 0));
-    QCOMPARE(QColor(image.pixel(715, 500)), QColor(0, 0, 0));
+    QCOMPARE(QColor(image.pixel(496, 300)), QColor(0, 0, 0));
+    const QRect label = m_form->findChild<QWidget*>("Label1")->geometry();
+    QCOMPARE(QColor(image.pixel(label.topLeft())), QColor(0, 0, 0));
+    bool redText = false;
+    for (int x = label.left(); x <= label.right() && !redText; ++x)
+        for (int y = label.top(); y <= label.bottom() && !redText; ++y)
+            redText = QColor(image.pixel(x, y)) == QColor(255, 0, 0);
+    QVERIFY(redText);
 }
 
 void tst_TForm1::fonts_data()
