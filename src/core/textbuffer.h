@@ -1,0 +1,113 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The caret and the selection's other end, as byte offsets, recorded with each undo step so
+// that undo and redo can put them back.
+struct TextSelection {
+    std::uint64_t anchor = 0;
+    std::uint64_t position = 0;
+    friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
+// The text pane's text as bytes in the effects file's own encoding, every line break CR LF.
+// Positions are byte offsets; a line is the bytes between two CR LF pairs (the pair belongs to
+// the line it ends). Nothing here decodes: the pane decodes what it shows through TextCodec.
+//
+// Edits go through insert/remove/replace, each recorded for undo as an operation, never as a
+// copy of the text.
+class TextBuffer {
+public:
+    using Offset = std::uint64_t;
+
+    using Selection = TextSelection;
+
+    // How an edit joins the undo history. A run of Typing edits, each starting where the last
+    // one ended, is one undo step, as is a run of Backspace (each ending where the last one
+    // began) or of Delete presses at one place; anything else, or breakUndoGroup() between
+    // them, starts a new step.
+    enum class EditKind { Other, Typing, Backspace, Delete };
+
+    // A file read and normalised, not yet any buffer's text. Made by read(), on any thread.
+    class Loaded;
+
+    TextBuffer();
+    ~TextBuffer();
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    // --- Reading
+    Offset size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+    // Line breaks plus one: an empty text has one line.
+    Offset lineCount() const noexcept;
+    // The line that holds the byte at `offset`; size() is on the last line.
+    Offset lineOfOffset(Offset offset) const;
+    // The first byte of `line`; lineCount() gives size().
+    Offset offsetOfLine(Offset line) const;
+    // Where `line`'s text ends: its CR LF, or size() on the last line.
+    Offset lineEnd(Offset line) const;
+    // The bytes in [from, to), clamped to the text.
+    std::string text(Offset from, Offset to) const;
+    std::string text() const { return text(0, size()); }
+    char byteAt(Offset offset) const;
+    // Calls `visit` with the runs of bytes that make up [from, to), in order and without
+    // copying, until it returns false.
+    void forEachPiece(Offset from, Offset to, const std::function<bool(std::string_view)>& visit) const;
+
+    // --- Editing. `before` is the caret and selection as they were, for undo to restore.
+    // The bytes to insert are taken as they are: the caller makes their line breaks CR LF.
+    void insert(Offset at, std::string_view bytes, EditKind kind = EditKind::Other, Selection before = {});
+    void remove(Offset from, Offset to, EditKind kind = EditKind::Other, Selection before = {});
+    void replace(Offset from, Offset to, std::string_view bytes, Selection before = {});
+    // Ends the current run of typing, Backspace or Delete: the caret moved.
+    void breakUndoGroup() noexcept;
+
+    // --- Undo and redo. Each returns the selection to show afterwards (the one before the
+    // step on undo, the caret after it on redo), or nothing when there was no step.
+    bool canUndo() const noexcept;
+    bool canRedo() const noexcept;
+    std::optional<Selection> undo();
+    std::optional<Selection> redo();
+
+    // --- The effects file. read() and the save throw Exception with the program's messages;
+    // read() stops with EAbort once `cancelled` is true and reports its progress in bytes.
+    static Loaded read(const std::string& path, const std::atomic<bool>* cancelled = nullptr,
+                       const std::function<void(Offset done, Offset total)>& progress = {});
+    // Bytes from elsewhere (a test, the clipboard) as a loaded text, line breaks normalised.
+    static Loaded fromBytes(std::string_view bytes);
+    // Whether the text is byte for byte the loaded one.
+    bool holds(const Loaded& loaded) const;
+    // The whole text replaced at once by the loaded one; the history is cleared.
+    void replaceAll(Loaded loaded);
+    // read, then replaceAll unless the text holds it already; true when the text changed.
+    bool load(const std::string& path);
+    // The text written to `path` byte for byte, nothing added or converted.
+    void save(const std::string& path) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+class TextBuffer::Loaded {
+public:
+    Loaded();
+    ~Loaded();
+    Loaded(Loaded&&) noexcept;
+    Loaded& operator=(Loaded&&) noexcept;
+
+    TextBuffer::Offset size() const noexcept;
+
+private:
+    friend class TextBuffer;
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
