@@ -16,16 +16,7 @@ namespace {
 // A byte b that travels as a lone surrogate is U+DC00 + b, as in Python's surrogateescape.
 // Only the bytes 0x80..0xFF ever need it in UTF-8 and in the sets that extend ASCII.
 constexpr char16_t escapeBase = 0xDC00;
-constexpr char16_t paragraphSeparator = 0x2029;
 constexpr char32_t replacementCharacter = 0xFFFD;
-
-// The characters that the text document would not hand back as they went in: it breaks the
-// block at a paragraph separator, renders a line separator as a break, and takes U+FDD0/U+FDD1
-// as frame marks.
-bool isTextDocumentSpecial(char32_t codePoint)
-{
-    return codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0xFDD0 || codePoint == 0xFDD1;
-}
 
 bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -118,9 +109,6 @@ std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, char16_
         const std::size_t length = sequenceLength(p, end, codePoint);
         if (length == 0) {
             *out++ = char16_t(escapeBase + *p++);
-        } else if (isTextDocumentSpecial(codePoint)) {
-            for (std::size_t i = 0; i < length; ++i)
-                *out++ = char16_t(escapeBase + *p++);
         } else if (codePoint > 0xFFFF) {
             *out++ = char16_t(0xD800 + ((codePoint - 0x10000) >> 10));
             *out++ = char16_t(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
@@ -231,8 +219,7 @@ char32_t takeCodePoint(std::u16string_view text, std::size_t& i)
     return unit;
 }
 
-// What the effects file gets for a code point that is neither an escape nor the paragraph
-// separator: its UTF-8 bytes, which is the codec for UTF-8 and, for a single-byte set, the
+// What the effects file gets for a code point that is not an escape: its UTF-8 bytes, which is the codec for UTF-8 and, for a single-byte set, the
 // fallback that keeps a character the set cannot hold instead of writing '?' in its place.
 // A lone surrogate is no character at all; it is written as the replacement character the
 // pane shows for it.
@@ -248,10 +235,6 @@ void encodeUtf8(std::u16string_view text, std::string& bytes)
         const char16_t unit = text[i];
         if (unit < 0x80) {
             sink.putAscii(text, i);
-        } else if (unit == paragraphSeparator) {
-            sink.put('\r');
-            sink.put('\n');
-            ++i;
         } else if (isEscape(unit)) {
             sink.put(char(unit - escapeBase));
             ++i;
@@ -318,8 +301,7 @@ void TextCodec::buildByteTable()
     for (int byte = 0; byte < 256 && singleByte; ++byte) {
         singleByte = convertByte(converter, std::uint8_t(byte), codePoints);
         const char32_t codePoint = codePoints.size() == 1 ? codePoints[0] : 0xFFFFFFFF;
-        const bool usable = codePoint <= 0xFFFF && !isSurrogate(codePoint)
-            && !isTextDocumentSpecial(codePoint);
+        const bool usable = codePoint <= 0xFFFF && !isSurrogate(codePoint);
         // A unit that an earlier byte gives already would leave encode two bytes to choose from.
         const std::uint8_t earlier = usable ? unitToByte[codePoint] : 0;
         const bool taken = usable && earlier < byte && byteToUnit[earlier] == codePoint;
@@ -377,10 +359,6 @@ void TextCodec::encodeSingleByte(std::u16string_view text, std::string& bytes) c
         const std::uint8_t byte = m_unitToByte[unit];
         if (unit < 0x80 && m_asciiIdentity) {
             sink.putAscii(text, i);
-        } else if (unit == paragraphSeparator) {
-            sink.put('\r');
-            sink.put('\n');
-            ++i;
         } else if (m_byteToUnit[byte] == unit) {
             sink.put(char(byte));
             ++i;

@@ -7,12 +7,11 @@
 #include <vector>
 
 // The lossless road between the effects file's bytes and the text pane's UTF-16 text, in the
-// locale's character set. encode(decode(x)) == x for every byte string x:
-// - a byte that does not decode, and each byte of a character the text document would turn into
-//   something else (U+2028, U+2029, U+FDD0, U+FDD1), becomes the lone surrogate U+DC00 + byte
-//   (U+DC80..U+DCFF for the bytes 0x80..0xFF, the only ones that need it in UTF-8 and the sets
-//   that extend ASCII), and encodes back to that byte;
-// - U+2029, the text document's block separator, encodes as CR LF.
+// locale's character set. encode(decode(x)) == x for every byte string x: a byte that does not
+// decode becomes the lone surrogate U+DC00 + byte (U+DC80..U+DCFF for the bytes 0x80..0xFF, the
+// only ones that need it in UTF-8 and the sets that extend ASCII), and encodes back to that
+// byte. Every character, typed or pasted, encodes as its own bytes: nothing (U+2028, U+2029,
+// U+FDD0 and U+FDD1 included) stands for a line break or anything else.
 // UTF-8 and the single-byte sets are decoded as such; any other set is read as UTF-8 (see the
 // constructor).
 class TextCodec {

@@ -112,8 +112,9 @@ void TextPane::loadFromFile(const QString& path)
 
 void TextPane::saveToFile(const QString& path) const
 {
-    const QString raw = document()->toRawText();
-    writeEffectsFile(fileSystemPath(path), m_codec.encode(units(raw)));
+    // The codec writes every character as its own bytes, so the document's block separators
+    // become the CR LF they stand for here.
+    writeEffectsFile(fileSystemPath(path), m_codec.encode(units(text())));
 }
 
 void TextPane::keyPressEvent(QKeyEvent* event)

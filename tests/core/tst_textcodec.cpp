@@ -112,12 +112,11 @@ void tst_TextCodec::decodes_data()
     QTest::newRow("UTF-8 encoded escape") << utf8 << QByteArray("\xed\xb2\x80") << units({0xDCED, 0xDCB2, 0xDC80});
     QTest::newRow("UTF-8 above U+10FFFF") << utf8 << QByteArray("\xf4\x90\x80\x80") << units({0xDCF4, 0xDC90, 0xDC80, 0xDC80});
     QTest::newRow("UTF-8 bytes never used") << utf8 << QByteArray("\xf5\xfe\xff") << units({0xDCF5, 0xDCFE, 0xDCFF});
-    QTest::newRow("UTF-8 line separator") << utf8 << QByteArray("\xe2\x80\xa8") << units({0xDCE2, 0xDC80, 0xDCA8});
-    QTest::newRow("UTF-8 paragraph separator") << utf8 << QByteArray("\xe2\x80\xa9") << units({0xDCE2, 0xDC80, 0xDCA9});
-    QTest::newRow("UTF-8 U+FDD0") << utf8 << QByteArray("\xef\xb7\x90") << units({0xDCEF, 0xDCB7, 0xDC90});
-    QTest::newRow("UTF-8 U+FDD1") << utf8 << QByteArray("\xef\xb7\x91") << units({0xDCEF, 0xDCB7, 0xDC91});
-    QTest::newRow("UTF-8 neighbours of the special ones")
-        << utf8 << QByteArray("\xe2\x80\xa7\xe2\x80\xaa\xef\xb7\x8f\xef\xb7\x92") << units({0x2027, 0x202A, 0xFDCF, 0xFDD2});
+    // Characters that other text engines take as breaks or marks are characters like any other.
+    QTest::newRow("UTF-8 line separator") << utf8 << QByteArray("\xe2\x80\xa8") << units({0x2028});
+    QTest::newRow("UTF-8 paragraph separator") << utf8 << QByteArray("\xe2\x80\xa9") << units({0x2029});
+    QTest::newRow("UTF-8 U+FDD0") << utf8 << QByteArray("\xef\xb7\x90") << units({0xFDD0});
+    QTest::newRow("UTF-8 U+FDD1") << utf8 << QByteArray("\xef\xb7\x91") << units({0xFDD1});
     QTest::newRow("UTF-8 invalid byte ending an ASCII block")
         << utf8 << QByteArray("0123456789abcde\xff" "0123456789abcdef") << QString("0123456789abcde") + units({0xDCFF}) + "0123456789abcdef";
     QTest::newRow("UTF-8 character across an ASCII block")
@@ -150,10 +149,12 @@ void tst_TextCodec::encodes_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QString utf8 = "UTF-8";
-    QTest::newRow("UTF-8 paragraph separator") << utf8 << units({'a', 0x2029, 'b'}) << QByteArray("a\r\nb");
+    QTest::newRow("UTF-8 typed line separator") << utf8 << units({'a', 0x2028, 'b'}) << QByteArray("a\xe2\x80\xa8" "b");
+    QTest::newRow("UTF-8 typed paragraph separator") << utf8 << units({'a', 0x2029, 'b'}) << QByteArray("a\xe2\x80\xa9" "b");
+    QTest::newRow("UTF-8 typed U+FDD0") << utf8 << units({'a', 0xFDD0, 'b'}) << QByteArray("a\xef\xb7\x90" "b");
+    QTest::newRow("UTF-8 typed U+FDD1") << utf8 << units({'a', 0xFDD1, 'b'}) << QByteArray("a\xef\xb7\x91" "b");
     QTest::newRow("UTF-8 escapes") << utf8 << units({0xDC80, 0xDCFF}) << QByteArray("\x80\xff");
     QTest::newRow("UTF-8 pair") << utf8 << units({0xD83D, 0xDE00}) << QByteArray("\xf0\x9f\x98\x80");
-    QTest::newRow("UTF-8 typed line separator") << utf8 << units({0x2028}) << QByteArray("\xe2\x80\xa8");
     QTest::newRow("UTF-8 lone high surrogate") << utf8 << units({0xD800, 'a'}) << QByteArray("\xef\xbf\xbd" "a");
     QTest::newRow("UTF-8 high surrogate at the end") << utf8 << units({0xDBFF}) << QByteArray("\xef\xbf\xbd");
     QTest::newRow("UTF-8 low surrogate outside the escapes") << utf8 << units({0xDC7F, 0xDD00}) << QByteArray("\xef\xbf\xbd\xef\xbf\xbd");
@@ -161,7 +162,8 @@ void tst_TextCodec::encodes_data()
 
     QTest::newRow("ISO-8859-1 in the set") << "ISO-8859-1" << units({0xE9}) << QByteArray("\xe9");
     QTest::newRow("ISO-8859-1 escape") << "ISO-8859-1" << units({0xDCE9}) << QByteArray("\xe9");
-    QTest::newRow("ISO-8859-1 paragraph separator") << "ISO-8859-1" << units({0x2029}) << QByteArray("\r\n");
+    QTest::newRow("ISO-8859-1 paragraph separator as UTF-8") << "ISO-8859-1" << units({0x2029}) << QByteArray("\xe2\x80\xa9");
+    QTest::newRow("ISO-8859-1 U+FDD0 as UTF-8") << "ISO-8859-1" << units({0xFDD0}) << QByteArray("\xef\xb7\x90");
     QTest::newRow("ISO-8859-1 outside the set as UTF-8") << "ISO-8859-1" << units({0x20AC}) << QByteArray("\xe2\x82\xac");
     QTest::newRow("ISO-8859-1 pair outside the set") << "ISO-8859-1" << units({0xD83D, 0xDE00}) << QByteArray("\xf0\x9f\x98\x80");
     QTest::newRow("ISO-8859-1 lone surrogate") << "ISO-8859-1" << units({0xD800}) << QByteArray("\xef\xbf\xbd");
