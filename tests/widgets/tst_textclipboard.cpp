@@ -1,0 +1,124 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+
+#include "textclipboard.h"
+#include "textcodec.h"
+
+namespace {
+
+QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+std::string_view view(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
+
+// The bytes as they come back from the application's clipboard after a copy of `copied`.
+std::optional<std::string> throughTheClipboard(const QByteArray& copied, const TextCodec& codec)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(clipboardData(view(copied), codec).release());
+    return bytesFromClipboard(*clipboard->mimeData(), codec);
+}
+
+}
+
+// What a copy puts on the clipboard and what a paste takes from it: the program's own bytes
+// unchanged, another program's text with its line breaks made the pane's.
+class tst_TextClipboard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aCopyComesBackByteForByte_data();
+    void aCopyComesBackByteForByte();
+    void textFromAnotherProgramIsEncodedWithCrLfBreaks_data();
+    void textFromAnotherProgramIsEncodedWithCrLfBreaks();
+    void ourBytesWinOverTheirText();
+    void nothingToPaste();
+};
+
+void tst_TextClipboard::aCopyComesBackByteForByte_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<QString>("plainText");
+
+    QTest::newRow("ASCII with CR LF") << "UTF-8" << QByteArray("one\r\ntwo\r\n") << u"one\ntwo\n"_qs;
+    QTest::newRow("multi-byte") << "UTF-8" << QByteArray("gr\xc3\xbc\xc3\x9f \xf0\x9f\x8e\x86") << u"grüß 🎆"_qs;
+    QTest::newRow("escaped bytes") << "UTF-8" << QByteArray("a\xff\xfe" "b\xc3") << u"a\uFFFD\uFFFDb\uFFFD"_qs;
+    QTest::newRow("escape beside a pair")
+        << "UTF-8" << QByteArray("\xf0\x9f\x8e\x86\x80") << u"🎆\uFFFD"_qs;
+    QTest::newRow("zero bytes") << "UTF-8" << QByteArray("a\0\0b\0", 5) << u"a\uFFFD\uFFFDb\uFFFD"_qs;
+    QTest::newRow("lone CR and LF kept as bytes") << "UTF-8" << QByteArray("a\rb\nc") << u"a\rb\nc"_qs;
+    QTest::newRow("a paragraph separator's bytes")
+        << "UTF-8" << QByteArray("a\xe2\x80\xa9" "b") << u"a\uFFFD\uFFFD\uFFFDb"_qs;
+    QTest::newRow("single-byte set") << "ISO-8859-1" << QByteArray("caf\xe9\r\n\0", 7) << u"café\n\uFFFD"_qs;
+    QTest::newRow("empty") << "UTF-8" << QByteArray() << QString();
+}
+
+void tst_TextClipboard::aCopyComesBackByteForByte()
+{
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, copied);
+    QFETCH(QString, plainText);
+    const TextCodec codec(charset.toStdString());
+
+    const std::unique_ptr<QMimeData> data = clipboardData(view(copied), codec);
+    QCOMPARE(data->text(), plainText);
+    QCOMPARE(data->data(textPaneBytesMimeType), copied);
+
+    const std::optional<std::string> pasted = throughTheClipboard(copied, codec);
+    QVERIFY(pasted);
+    QCOMPARE(bytes(*pasted), copied);
+}
+
+void tst_TextClipboard::textFromAnotherProgramIsEncodedWithCrLfBreaks_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("pasted");
+
+    QTest::newRow("LF") << "UTF-8" << u"one\ntwo\n"_qs << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("CR") << "UTF-8" << u"one\rtwo"_qs << QByteArray("one\r\ntwo");
+    QTest::newRow("CR LF") << "UTF-8" << u"one\r\ntwo"_qs << QByteArray("one\r\ntwo");
+    QTest::newRow("mixed, at the ends") << "UTF-8" << u"\rone\n\r\n\n"_qs << QByteArray("\r\none\r\n\r\n\r\n");
+    QTest::newRow("multi-byte") << "UTF-8" << u"grüß\n"_qs << QByteArray("gr\xc3\xbc\xc3\x9f\r\n");
+    QTest::newRow("replacement character") << "UTF-8" << u"a\uFFFD"_qs << QByteArray("a\xef\xbf\xbd");
+    QTest::newRow("single-byte set") << "ISO-8859-1" << u"café\n"_qs << QByteArray("caf\xe9\r\n");
+    QTest::newRow("empty") << "UTF-8" << QString() << QByteArray();
+}
+
+void tst_TextClipboard::textFromAnotherProgramIsEncodedWithCrLfBreaks()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, pasted);
+
+    QMimeData data;
+    data.setText(text);
+    const std::optional<std::string> bytes = bytesFromClipboard(data, TextCodec(charset.toStdString()));
+    QVERIFY(bytes);
+    QCOMPARE(::bytes(*bytes), pasted);
+    QVERIFY(clipboardHasText(&data));
+}
+
+void tst_TextClipboard::ourBytesWinOverTheirText()
+{
+    QMimeData data;
+    data.setText(QStringLiteral("their text"));
+    data.setData(textPaneBytesMimeType, QByteArray("our\xff\0", 5));
+    const std::optional<std::string> pasted = bytesFromClipboard(data, TextCodec("UTF-8"));
+    QVERIFY(pasted);
+    QCOMPARE(bytes(*pasted), QByteArray("our\xff\0", 5));
+}
+
+void tst_TextClipboard::nothingToPaste()
+{
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    QCOMPARE(bytesFromClipboard(data, TextCodec("UTF-8")), std::nullopt);
+    QVERIFY(!clipboardHasText(&data));
+    QVERIFY(!clipboardHasText(nullptr));
+}
+
+QTEST_MAIN(tst_TextClipboard)
+#include "tst_textclipboard.moc"
