@@ -49,8 +49,7 @@ void tst_TextClipboard::aCopyComesBackByteForByte_data()
         << "UTF-8" << QByteArray("\xf0\x9f\x8e\x86\x80") << u"🎆\uFFFD"_qs;
     QTest::newRow("zero bytes") << "UTF-8" << QByteArray("a\0\0b\0", 5) << u"a\uFFFD\uFFFDb\uFFFD"_qs;
     QTest::newRow("lone CR and LF kept as bytes") << "UTF-8" << QByteArray("a\rb\nc") << u"a\rb\nc"_qs;
-    QTest::newRow("a paragraph separator's bytes")
-        << "UTF-8" << QByteArray("a\xe2\x80\xa9" "b") << u"a\uFFFD\uFFFD\uFFFDb"_qs;
+    QTest::newRow("paragraph separator") << "UTF-8" << QByteArray("a\xe2\x80\xa9" "b") << u"a\u2029b"_qs;
     QTest::newRow("single-byte set") << "ISO-8859-1" << QByteArray("caf\xe9\r\n\0", 7) << u"café\n\uFFFD"_qs;
     QTest::newRow("empty") << "UTF-8" << QByteArray() << QString();
 }
