@@ -1,85 +1,124 @@
 #include "effectsfile.h"
 
 #include "exception.h"
-#include "filedescriptor.h"
 #include "fileattributes.h"
 #include "hugepages.h"
+#include "memoryallowance.h"
 #include "replacementfile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-Exception cannotOpen(const std::string& path)
+FileError cannotOpen(const std::string& path, int error = errno)
 {
-    return Exception(formatMessage("Cannot open file %s", path));
+    return FileError(Failure::OpenFile, path, error);
 }
 
-Exception cannotCreate(const std::string& path)
+FileError cannotCreate(const std::string& path, int error = errno)
 {
-    return Exception(formatMessage("Cannot create file %s", path));
+    return FileError(Failure::CreateFile, path, error);
 }
 
-Exception streamWriteError()
+FileError streamWriteError(const std::string& path, int error = errno)
 {
-    return Exception("Stream write error");
+    return FileError(Failure::StreamWrite, path, error);
 }
 
-Exception exceedsCapacity()
+FileError exceedsCapacity(const std::string& path)
 {
-    return Exception("Text exceeds memo capacity");
+    return FileError(Failure::Capacity, path, 0);
 }
 
-// Makes `bytes` hold `size` bytes, on huge pages where it is large.
-void resizeBuffer(std::string& bytes, std::size_t size)
+// Takes a lock of `type` (F_RDLCK, F_WRLCK) on the whole file for as long as `fd` stays open,
+// one that other programs' record locks (fcntl, lockf) conflict with, as flock's do with theirs.
+// Where the kernel has no locks of the open file, it only asks whether another process holds
+// a conflicting one: a classic record lock of our own would go at the first close of any
+// descriptor of the file.
+bool takeRecordLock(int fd, short type)
 {
-    bytes.reserve(size);
-    adviseHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(size);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
 }
 
-// Reads on until the end of the file, into `bytes` as far as it reaches and beyond it when the
-// file turns out longer: its size may be reported as 0 (a /proc file) or it may have grown.
-// Returns how many bytes it read.
-std::size_t readToEnd(int fd, std::string& bytes, std::size_t capacity, const std::string& path)
+// Both kinds of lock another program may hold, flock and record locks, checked and taken.
+bool lockFile(int fd, bool exclusive)
 {
-    // One byte more than the text may hold, so that the read that fills it tells too much.
-    const std::size_t limit = capacity < bytes.max_size() ? capacity + 1 : bytes.max_size();
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used >= limit)
-                throw exceedsCapacity();
-            resizeBuffer(bytes, std::min(limit, std::max<std::size_t>(2 * used, 4096)));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw cannotOpen(path);
-        if (got == 0)
-            return used;
-        used += std::size_t(got);
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        return false;
+    return takeRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK);
+}
+
+// The most a load may take: the bytes read and, when their line breaks are not all CR LF yet,
+// the normalised copy made beside them, which is about as large.
+std::uint64_t largestLoad()
+{
+    return memoryAllowance() / 2;
+}
+
+// The text to write: its pieces and their total length.
+struct Pieces {
+    std::span<const std::string_view> pieces;
+    std::uint64_t size() const
+    {
+        std::uint64_t total = 0;
+        for (const std::string_view piece : pieces)
+            total += piece.size();
+        return total;
     }
-}
+};
 
-void writeAll(int fd, std::string_view bytes, off_t offset, bool positioned)
+// Writes the pieces from `offset` on with gathered writes, IOV_MAX of them a call at most,
+// resuming where a short write stopped. Nothing is joined first: the pieces are the text's own.
+void writePieces(int fd, Pieces text, off_t offset, const std::string& path)
 {
-    while (!bytes.empty()) {
-        const ssize_t done = positioned ? ::pwrite(fd, bytes.data(), bytes.size(), offset)
-                                        : ::write(fd, bytes.data(), bytes.size());
+    const std::span<const std::string_view> pieces = text.pieces;
+    std::vector<iovec> vectors;
+    std::size_t next = 0;   // the first piece not yet written whole
+    std::size_t skip = 0;   // how much of it is written
+    for (;;) {
+        vectors.clear();
+        for (std::size_t i = next; i < pieces.size() && vectors.size() < IOV_MAX; ++i) {
+            const std::size_t from = i == next ? skip : 0;
+            if (pieces[i].size() > from)
+                vectors.push_back({const_cast<char*>(pieces[i].data() + from), pieces[i].size() - from});
+        }
+        if (vectors.empty())
+            return;
+        const ssize_t done = ::pwritev(fd, vectors.data(), int(vectors.size()), offset);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            throw streamWriteError();
-        bytes.remove_prefix(std::size_t(done));
+            throw streamWriteError(path, done == 0 ? ENOSPC : errno);
         offset += done;
+        for (std::size_t left = std::size_t(done); left > 0 || (next < pieces.size() && pieces[next].size() == skip);) {
+            const std::size_t rest = pieces[next].size() - skip;
+            if (left < rest) {
+                skip += left;
+                break;
+            }
+            left -= rest;
+            ++next;
+            skip = 0;
+        }
     }
 }
 
@@ -111,28 +150,29 @@ std::string followSymlinks(std::string path)
 // Rewrites the file itself, for a target that renaming would break. The space comes first, so
 // that a full disk fails before a byte changes; what a failure later leaves is the one risk of
 // this road.
-void writeInPlace(int fd, std::string_view bytes)
+void writeInPlace(int fd, Pieces text, const std::string& path)
 {
-    if (!bytes.empty()) {
+    const off_t size = off_t(text.size());
+    if (size > 0) {
         int reserved;
         do
-            reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size()));
+            reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
         while (reserved != 0 && errno == EINTR);
         if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
-            throw streamWriteError();
+            throw streamWriteError(path);
     }
-    writeAll(fd, bytes, 0, true);
-    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fdatasync(fd) != 0)
-        throw streamWriteError();
+    writePieces(fd, text, 0, path);
+    if (::ftruncate(fd, size) != 0 || ::fdatasync(fd) != 0)
+        throw streamWriteError(path);
 }
 
 // The folder entry of a rename is durable only once the folder is synced. A filesystem that
 // cannot sync a folder (EINVAL) keeps its entries its own way.
-void syncFolder(const std::string& folder)
+void syncFolder(const std::string& folder, const std::string& path)
 {
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid() && ::fsync(fd.get()) != 0 && errno != EINVAL)
-        throw streamWriteError();
+        throw streamWriteError(path);
 }
 
 // The target as it is before the save, opened for writing without truncating it: that is the
@@ -156,36 +196,109 @@ ExistingTarget openExistingTarget(const std::string& target, const std::string& 
     if (::fstat(existing.fd.get(), &existing.status) != 0 || !S_ISREG(existing.status.st_mode))
         throw cannotCreate(path);
     // Held until the save is over, so that no other program that locks takes it meanwhile.
-    if (::flock(existing.fd.get(), LOCK_EX | LOCK_NB) != 0)
+    if (!lockFile(existing.fd.get(), true))
         throw cannotCreate(path);
     return existing;
 }
 
 } // namespace
 
-std::string readEffectsFile(const std::string& path, std::size_t capacity)
+EffectsFileReader::EffectsFileReader(const std::string& path) : m_path(path)
 {
     // Non-blocking, so that a FIFO without a writer is refused at once instead of waited for.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    m_fd = FileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status;
-    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!m_fd.valid() || ::fstat(m_fd.get(), &status) != 0)
         throw cannotOpen(path);
+    if (!S_ISREG(status.st_mode))
+        throw cannotOpen(path, EINVAL);
     // Fails while another program holds the file locked for writing; released by the close.
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+    if (!lockFile(m_fd.get(), false))
         throw cannotOpen(path);
-    if (std::uintmax_t(status.st_size) > capacity)
-        throw exceedsCapacity();
+    const std::uint64_t limit = largestLoad();
+    if (status.st_size == 0) {
+        readWhole(limit);
+        return;
+    }
+    m_size = std::uint64_t(status.st_size);
+    if (m_size > limit || m_size > std::numeric_limits<std::size_t>::max())
+        throw exceedsCapacity(path);
+}
 
-    // The byte beyond the size gives the read that meets the end room, so the common case reads
-    // the file with one request and meets the end with the next, without growing the text.
+void EffectsFileReader::readWhole(std::uint64_t limit)
+{
+    // Each round leaves room for one byte beyond the limit, so that the read that fills it tells
+    // that the file holds too much.
+    for (;;) {
+        const std::size_t used = m_whole.size();
+        m_whole.resize(std::size_t(std::min<std::uint64_t>(limit + 1, std::max<std::size_t>(2 * used, 4096))));
+        const ssize_t got = ::read(m_fd.get(), m_whole.data() + used, m_whole.size() - used);
+        m_whole.resize(used + std::size_t(std::max<ssize_t>(got, 0)));
+        if (got < 0 && errno != EINTR)
+            throw cannotOpen(m_path);
+        if (got == 0)
+            break;
+        if (m_whole.size() > limit)
+            throw exceedsCapacity(m_path);
+    }
+    m_size = m_whole.size();
+}
+
+std::size_t EffectsFileReader::read(char* into, std::size_t max)
+{
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(max, m_size - m_done));
+    std::size_t got = 0;
+    while (got < wanted) {
+        ssize_t done;
+        if (!m_whole.empty()) {
+            std::copy_n(m_whole.data() + m_done + got, wanted - got, into + got);
+            done = ssize_t(wanted - got);
+        } else {
+            done = ::read(m_fd.get(), into + got, wanted - got);
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            throw cannotOpen(m_path);
+        if (done == 0)
+            break;   // cut meanwhile
+        got += std::size_t(done);
+    }
+    m_done += got;
+    return got;
+}
+
+bool EffectsFileReader::grew() const
+{
+    char probe;
+    ssize_t got;
+    do
+        got = ::pread(m_fd.get(), &probe, 1, off_t(m_size));
+    while (got < 0 && errno == EINTR);
+    return got > 0;
+}
+
+std::string readEffectsFile(const std::string& path, std::size_t capacity)
+{
+    EffectsFileReader reader(path);
+    if (reader.size() > capacity)
+        throw exceedsCapacity(path);
     std::string bytes;
-    resizeBuffer(bytes, std::size_t(status.st_size) + 1);
-    bytes.resize(readToEnd(fd.get(), bytes, capacity, path));
+    bytes.reserve(std::size_t(reader.size()));
+    adviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(std::size_t(reader.size()));
+    bytes.resize(reader.read(bytes.data(), bytes.size()));
     return bytes;
 }
 
 void writeEffectsFile(const std::string& path, std::string_view bytes)
 {
+    writeEffectsFile(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+void writeEffectsFile(const std::string& path, std::span<const std::string_view> pieces)
+{
+    const Pieces text{pieces};
     const std::string target = followSymlinks(path);
     const auto [folder, name] = splitPath(target);
     if (name.empty())
@@ -195,7 +308,7 @@ void writeEffectsFile(const std::string& path, std::string_view bytes)
 
     // Renaming over a file with more than one name would split it from its other names.
     if (exists && existing.status.st_nlink > 1) {
-        writeInPlace(existing.fd.get(), bytes);
+        writeInPlace(existing.fd.get(), text, path);
         return;
     }
 
@@ -203,7 +316,7 @@ void writeEffectsFile(const std::string& path, std::string_view bytes)
     if (!replacement.valid()) {
         // A folder that this process may not write, holding a file that it may.
         if (exists && (replacement.error() == EACCES || replacement.error() == EPERM)) {
-            writeInPlace(existing.fd.get(), bytes);
+            writeInPlace(existing.fd.get(), text, path);
             return;
         }
         throw cannotCreate(path);
@@ -212,14 +325,14 @@ void writeEffectsFile(const std::string& path, std::string_view bytes)
     // stays its owner's.
     if (exists && !copyFileAttributes(existing.fd.get(), existing.status, replacement.fd())) {
         replacement.discard();
-        writeInPlace(existing.fd.get(), bytes);
+        writeInPlace(existing.fd.get(), text, path);
         return;
     }
 
-    writeAll(replacement.fd(), bytes, 0, false);
+    writePieces(replacement.fd(), text, 0, path);
     if (::fdatasync(replacement.fd()) != 0 || !replacement.close())
-        throw streamWriteError();
+        throw streamWriteError(path);
     if (!replacement.renameOver(target))
         throw cannotCreate(path);
-    syncFolder(folder);
+    syncFolder(folder, path);
 }

@@ -1,25 +1,65 @@
 #pragma once
 
+#include "filedescriptor.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 // The effects file on disk: read whole, written whole. Paths are the bytes the file system
-// takes. Failures throw Exception with the program's messages.
+// takes. Failures throw FileError with the program's messages.
 
-// Reads the file at `path` whole, holding a shared lock on it meanwhile. Throws "Cannot open
-// file %s" when it cannot be opened for reading (missing, no right, not a regular file, locked
-// by another program) or a read fails, "Text exceeds memo capacity" when it holds more than
-// `capacity` bytes, and std::bad_alloc when its bytes do not fit in memory.
+// The file being loaded, open and locked against writers for as long as this lives. What it
+// reads is the file as it was when it was opened: bytes another program appends meanwhile are
+// left out (grew() tells of them), so that a file that keeps growing cannot take all memory.
+class EffectsFileReader {
+public:
+    // Opens the file at `path` and takes a shared lock on it. Throws "Cannot open file %s" when
+    // it cannot be opened for reading (missing, no right, not a regular file, locked by another
+    // program, flock or record lock alike) and "Text exceeds memo capacity", before anything is
+    // read, when this process could not hold its text.
+    explicit EffectsFileReader(const std::string& path);
+
+    // How many bytes the text holds: the file's size when it was opened.
+    std::uint64_t size() const noexcept { return m_size; }
+
+    // Reads the next bytes, at most `max` of them, into `into`; fewer only at the end. Returns
+    // 0 at the end: once size() bytes were read, or before when another program cut the file
+    // meanwhile. Throws "Cannot open file %s" when the system reports a read error.
+    std::size_t read(char* into, std::size_t max);
+
+    // Whether the file held more than size() bytes by the time it was read to its end: another
+    // program was still writing it, and the text is what it held when it was opened.
+    bool grew() const;
+
+private:
+    void readWhole(std::uint64_t limit);
+
+    std::string m_path;
+    FileDescriptor m_fd;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_done = 0;
+    // A file whose size is reported as 0 (a /proc file) is read whole on opening, since only
+    // reading it tells how much it holds.
+    std::string m_whole;
+};
+
+// Reads the file at `path` whole with EffectsFileReader. Throws as it does, and "Text exceeds
+// memo capacity" as well when the file holds more than `capacity` bytes.
 std::string readEffectsFile(const std::string& path, std::size_t capacity);
 
-// Makes the file at `path` (the file a symbolic link there leads to) hold exactly `bytes`. It
-// never leaves less than the old file or the new one: the new text is written beside it, with
-// the old file's owner, mode and extended attributes, and renamed over it once it is durable.
-// A file with more than one name, one in a folder this process may not write, or one whose
-// owner the new file cannot take over is rewritten in place instead, after its room is
-// reserved. Throws "Cannot create file %s" when the target cannot be written (not a regular
-// file, no right, read-only, locked by another program), "Stream write error" when the bytes
-// could not all be written; the old file is then as it was (a rewrite in place that fails
-// midway, after the room was found, is the one exception).
+// Makes the file at `path` (the file a symbolic link there leads to) hold exactly the bytes
+// of `pieces`, one after the other. It never leaves less than the old file or the new one: the
+// new text is written beside it, with the old file's owner, mode and extended attributes, and
+// renamed over it once it is durable. A file with more than one name, one in a folder this
+// process may not write, or one whose owner the new file cannot take over is rewritten in place
+// instead, after its room is reserved. Throws "Cannot create file %s" when the target cannot be
+// written (not a regular file, no right, read-only, locked by another program), "Stream write
+// error" when the bytes could not all be written; the old file is then as it was (a rewrite in
+// place that fails midway, after the room was found, is the one exception).
+void writeEffectsFile(const std::string& path, std::span<const std::string_view> pieces);
+
+// The same for a text in one piece.
 void writeEffectsFile(const std::string& path, std::string_view bytes);

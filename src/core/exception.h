@@ -17,6 +17,13 @@ public:
     // Where the failure was raised, for the start-up failure report.
     const void* throwAddress() const noexcept { return m_throwAddress; }
 
+protected:
+    // For a derived failure, whose own constructor takes the address of the place that raised it.
+    Exception(const std::string& message, const void* throwAddress)
+        : std::runtime_error(message), m_throwAddress(throwAddress)
+    {
+    }
+
 private:
     const void* m_throwAddress;
 };
@@ -27,6 +34,28 @@ public:
     EAbort() : Exception("Operation aborted") {}
 };
 
+// The kinds of failure the program reports in its own words, each with one message text.
+enum class Failure {
+    OpenFile,       // a file could not be opened or read
+    CreateFile,     // a file could not be created or written over
+    StreamWrite,    // the bytes did not all reach the file
+    Capacity,       // a text too large for this machine to hold
+    OutOfMemory,    // an allocation failed
+};
+
+// The program's message text for `failure`; "%s" in it stands for the path.
+constexpr const char* messageText(Failure failure) noexcept
+{
+    switch (failure) {
+    case Failure::OpenFile: return "Cannot open file %s";
+    case Failure::CreateFile: return "Cannot create file %s";
+    case Failure::StreamWrite: return "Stream write error";
+    case Failure::Capacity: return "Text exceeds memo capacity";
+    case Failure::OutOfMemory: return "Out of memory";
+    }
+    return "";
+}
+
 // "Cannot open file %s" and the like: the program's messages with one path in them.
 inline std::string formatMessage(const char* pattern, const std::string& argument)
 {
@@ -35,3 +64,24 @@ inline std::string formatMessage(const char* pattern, const std::string& argumen
         text.replace(at, 2, argument);
     return text;
 }
+
+// A failure of a file operation: what failed, on which path, and the system's errno (0 when
+// the system reported none, as for a text too large), so that a test or a log can tell one
+// cause from another while the user sees the program's message.
+class FileError : public Exception {
+public:
+    [[gnu::noinline]] FileError(Failure failure, std::string path, int error)
+        : Exception(formatMessage(messageText(failure), path), __builtin_return_address(0)), m_failure(failure), m_path(std::move(path)),
+          m_error(error)
+    {
+    }
+
+    Failure failure() const noexcept { return m_failure; }
+    const std::string& path() const noexcept { return m_path; }
+    int error() const noexcept { return m_error; }
+
+private:
+    Failure m_failure;
+    std::string m_path;
+    int m_error;
+};

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
@@ -34,18 +35,16 @@ unsigned nobodyGid()
     return entry ? entry->gr_gid : 65534;
 }
 
-QString outcomeAsNobody(const std::function<void()>& work)
+QString outcomeInChild(const std::function<bool()>& prepare, const std::function<void()>& work)
 {
-    const uid_t uid = nobodyUid();
-    const gid_t gid = nobodyGid();
     int channel[2];
     if (pipe(channel) != 0)
         return "pipe failed";
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        QByteArray message = "could not become nobody";
-        if (setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0)
+        QByteArray message = "could not prepare the child";
+        if (prepare())
             message = outcomeOf(work).toUtf8();
         const ssize_t written = write(channel[1], message.constData(), std::size_t(message.size()));
         _exit(written == message.size() ? 0 : 1);   // no exit handlers: they belong to the parent
@@ -61,6 +60,61 @@ QString outcomeAsNobody(const std::function<void()>& work)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "child process failed";
     return QString::fromUtf8(message);
+}
+
+QString outcomeAsNobody(const std::function<void()>& work)
+{
+    const uid_t uid = nobodyUid();
+    const gid_t gid = nobodyGid();
+    return outcomeInChild(
+        [&] { return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0; },
+        work);
+}
+
+ForeignProcess::ForeignProcess(const std::function<bool()>& start, const std::function<void()>& keepGoing)
+{
+    int ready[2];
+    int done[2];
+    if (pipe(ready) != 0)
+        return;
+    if (pipe(done) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    m_child = fork();
+    if (m_child == 0) {
+        close(ready[0]);
+        close(done[1]);
+        const char started = start() ? 'y' : 'n';
+        if (write(ready[1], &started, 1) != 1)
+            _exit(1);
+        close(ready[1]);
+        if (keepGoing)
+            keepGoing();
+        char end;
+        while (read(done[0], &end, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    m_done = done[1];
+    char started = 'n';
+    while (read(ready[0], &started, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
+    m_started = m_child > 0 && started == 'y';
+}
+
+ForeignProcess::~ForeignProcess()
+{
+    if (m_done >= 0)
+        close(m_done);
+    if (m_child > 0) {
+        kill(m_child, SIGKILL);
+        waitpid(m_child, nullptr, 0);
+    }
 }
 
 namespace {

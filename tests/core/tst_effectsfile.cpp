@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "exception.h"
 #include "effectsfile.h"
 #include "filedescriptor.h"
 #include "filesystemguards.h"
@@ -15,6 +16,9 @@
 
 #include <fcntl.h>
 #include <limits>
+#include <climits>
+#include <sys/resource.h>
+#include <vector>
 #include <optional>
 #include <sched.h>
 #include <sys/file.h>
@@ -160,7 +164,10 @@ private slots:
     void readsAFileWhoseSizeIsReportedAsZero();
     void refusesMoreThanTheCapacity_data();
     void refusesMoreThanTheCapacity();
-    void letsAFileTooLargeForMemoryFail();
+    void refusesATextTooLargeForMemoryBeforeReading_data();
+    void refusesATextTooLargeForMemoryBeforeReading();
+    void opensAFileOverTwoGigabytes();
+    void readsOnlyWhatTheFileHeldWhenOpened();
     void releasesTheFileAfterReading();
 
     void refuses_data();
@@ -174,6 +181,8 @@ private slots:
     void writesInPlaceInAFolderItMayNotWrite();
     void writesInPlaceWhenTheOwnerCannotBeKept();
     void savesAnEmptyText();
+    void writesThePiecesInOrder_data();
+    void writesThePiecesInOrder();
 
     void survivesBeingKilled_data();
     void survivesBeingKilled();
@@ -288,17 +297,137 @@ void tst_EffectsFile::refusesMoreThanTheCapacity()
     QCOMPARE(openDescriptors(), descriptors);
 }
 
-void tst_EffectsFile::letsAFileTooLargeForMemoryFail()
+namespace {
+
+// The bytes this process has read so far, from /proc/self/io.
+qint64 bytesReadSoFar()
 {
+    const QByteArray io = contentsOf("/proc/self/io");
+    const qsizetype at = io.indexOf("rchar: ");
+    return at < 0 ? -1 : io.mid(at + 7, io.indexOf('\n', at) - at - 7).toLongLong();
+}
+
+// A sparse file: it takes no room on the disk, whatever its size.
+bool makeSparseFile(const QString& file, off_t size)
+{
+    writeFile(file, "");
+    return truncate(file.toLocal8Bit().constData(), size) == 0;
+}
+
+// Reads the whole file through `reader` a megabyte at a time; the byte count.
+std::uint64_t drain(EffectsFileReader& reader, QByteArray* head = nullptr)
+{
+    std::vector<char> chunk(1 << 20);
+    std::uint64_t total = 0;
+    while (const std::size_t got = reader.read(chunk.data(), chunk.size())) {
+        if (head && total == 0)
+            *head = QByteArray(chunk.data(), qsizetype(got));
+        total += got;
+    }
+    return total;
+}
+
+} // namespace
+
+void tst_EffectsFile::refusesATextTooLargeForMemoryBeforeReading_data()
+{
+    QTest::addColumn<int>("limit");   // the resource limited in the child, or -1 for none
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("outcome");   // the message, then how many MB were read
+    constexpr qint64 megabyte = 1 << 20;
+    const QString refused = "Text exceeds memo capacity, read 0 MB";
+    QTest::newRow("beyond the address space left") << int(RLIMIT_AS) << 1024 * megabyte << refused;
+    QTest::newRow("beyond the data segment left") << int(RLIMIT_DATA) << 1024 * megabyte << refused;
+    QTest::newRow("within the address space left") << int(RLIMIT_AS) << 16 * megabyte << ", read 16 MB";
+    QTest::newRow("beyond any machine") << -1 << (qint64(1) << 42) << refused;
+}
+
+// The refusal comes before a byte is read, whatever limits the process: no read of gigabytes
+// first, and no out-of-memory killer.
+void tst_EffectsFile::refusesATextTooLargeForMemoryBeforeReading()
+{
+    QFETCH(int, limit);
+    QFETCH(qint64, size);
+    QFETCH(QString, outcome);
 #if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer reports a failed allocation instead of throwing std::bad_alloc");
+    if (limit >= 0)
+        QSKIP("AddressSanitizer reserves more address space than a low limit leaves");
 #endif
-    // Sparse: it takes no room on the disk, but no machine can hold it in memory.
-    const QString huge = path("huge");
-    writeFile(huge, "");
-    if (truncate(huge.toLocal8Bit().constData(), off_t(1) << 42) != 0)
+    const QString file = path("large.fxp");
+    if (!makeSparseFile(file, off_t(size)))
         QSKIP("the filesystem takes no file this large");
-    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, readEffectsFile(local(huge), anyCapacity));
+    // The limit leaves 256 MB beyond what the child holds already.
+    const auto limited = [&] {
+        if (limit < 0)
+            return true;
+        const QByteArray status = contentsOf("/proc/self/status");
+        const QByteArray key = limit == RLIMIT_AS ? "VmSize:" : "VmData:";
+        const qsizetype at = status.indexOf(key) + key.size();
+        const rlim_t used = rlim_t(status.mid(at, status.indexOf("kB", at) - at).trimmed().toLongLong()) * 1024;
+        const rlimit low{used + (256 << 20), used + (256 << 20)};
+        return setrlimit(limit, &low) == 0;
+    };
+    const auto attempt = [&] {
+        const qint64 before = bytesReadSoFar();
+        const QString message = outcomeOf([&] {
+            EffectsFileReader reader(local(file));
+            QCOMPARE(drain(reader), std::uint64_t(size));
+        });
+        const qint64 read = bytesReadSoFar() - before;
+        throw Exception((message + ", read " + QString::number(read >> 20) + " MB").toStdString());
+    };
+    QCOMPARE(outcomeInChild(limited, attempt), outcome);
+}
+
+// 64-bit sizes throughout: a file over 2 GiB (sparse, so it costs no disk) opens and reads to
+// its last byte, a megabyte at a time, when there is memory for it.
+void tst_EffectsFile::opensAFileOverTwoGigabytes()
+{
+    const qint64 size = (qint64(2) << 30) + 4097;
+    const QString file = path("large.fxp");
+    if (!makeSparseFile(file, off_t(size)))
+        QSKIP("the filesystem takes no file this large");
+    const QString outcome = outcomeOf([&] {
+        EffectsFileReader reader(local(file));
+        QCOMPARE(reader.size(), std::uint64_t(size));
+        QCOMPARE(drain(reader), std::uint64_t(size));
+        QVERIFY(!reader.grew());
+    });
+    if (outcome == "Text exceeds memo capacity")
+        QSKIP("this machine has too little memory available for a text of 2 GiB");
+    QCOMPARE(outcome, QString());
+}
+
+// Another program appends to the file at full speed while it is read: the text is what the file
+// held when it was opened, and the reader tells that it grew.
+void tst_EffectsFile::readsOnlyWhatTheFileHeldWhenOpened()
+{
+    const QString file = path("growing.fxp");
+    writeFile(file, QByteArray(1 << 20, 'a'));
+    const ForeignProcess appender([] { return true; }, [&] {
+        const int fd = open(file.toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const QByteArray chunk(64 * 1024, 'b');
+        // Bounded, so that a reader that never stops fails the test instead of filling the disk.
+        for (int written = 0; fd >= 0 && written < 4096; ++written) {
+            if (write(fd, chunk.constData(), std::size_t(chunk.size())) != chunk.size())
+                break;
+        }
+    });
+    QVERIFY(appender.started());
+    QTRY_VERIFY_WITH_TIMEOUT(statusOf(file).st_size > (1 << 20), 10000);
+
+    EffectsFileReader reader(local(file));
+    const std::uint64_t atOpen = reader.size();
+    QVERIFY(atOpen > (1 << 20));
+    QByteArray head;
+    QCOMPARE(drain(reader, &head), atOpen);
+    QCOMPARE(head, QByteArray(1 << 20, 'a'));
+    QVERIFY(reader.grew());
+
+    writeFile(path("still.fxp"), "still");
+    EffectsFileReader still(local(path("still.fxp")));
+    QCOMPARE(drain(still), std::uint64_t(5));
+    QVERIFY(!still.grew());
 }
 
 // The shared lock goes with the read: afterwards another program may lock the file to write it.
@@ -596,6 +725,41 @@ void tst_EffectsFile::savesAnEmptyText()
     QVERIFY(S_ISREG(statusOf(path("new.fxp")).st_mode));
 }
 
+void tst_EffectsFile::writesThePiecesInOrder_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("count");
+    for (const bool inPlace : {false, true}) {
+        const char* road = inPlace ? "in place" : "replacing";
+        QTest::addRow("%s, one piece", road) << inPlace << 1;
+        // More than one gathered write takes, so that the pieces go in several calls.
+        QTest::addRow("%s, more pieces than a call takes", road) << inPlace << int(3 * IOV_MAX + 5);
+    }
+}
+
+// The text's pieces, empty ones among them, end up in the file one after the other and nothing
+// else: each gathered write resumes with the piece (and the byte in it) where the last stopped.
+void tst_EffectsFile::writesThePiecesInOrder()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(int, count);
+    std::vector<std::string> storage;
+    for (int i = 0; i < count; ++i)
+        storage.push_back(i % 7 == 3 ? std::string() : std::string(std::size_t(1 + i % 13), char('a' + i % 26)));
+    const std::vector<std::string_view> pieces(storage.begin(), storage.end());
+    QByteArray expected;
+    for (const std::string& piece : storage)
+        expected += QByteArray::fromStdString(piece);
+
+    writeFile(path("a.fxp"), QByteArray(100000, 'o'));
+    if (inPlace)
+        QCOMPARE(link(path("a.fxp").toLocal8Bit().constData(), path("b.fxp").toLocal8Bit().constData()), 0);
+    writeEffectsFile(local(path("a.fxp")), pieces);
+    QCOMPARE(contentsOf(path("a.fxp")), expected);
+    if (inPlace)
+        QCOMPARE(contentsOf(path("b.fxp")), expected);
+}
+
 void tst_EffectsFile::survivesBeingKilled_data()
 {
     QTest::addColumn<bool>("replacing");
@@ -618,7 +782,7 @@ void tst_EffectsFile::survivesBeingKilled()
     const ino_t inode = statusOf(target).st_ino;
     const std::string newText(64 * 1024, 'n');
 
-    const std::initializer_list<long> write = {SYS_write};
+    const std::initializer_list<long> write = {SYS_write, SYS_pwritev, SYS_pwritev2};
     const std::initializer_list<long> sync = {SYS_fdatasync};
     const std::initializer_list<long> rename = {SYS_rename, SYS_renameat, SYS_renameat2};
     const bool killed = killAtSystemCall(when == "write" ? write : when == "fdatasync" ? sync : rename, 1,
