@@ -142,6 +142,9 @@ enum class Situation {
     TargetIsFifoWithReader,
     LockedByWriter,
     LockedByReader,
+    RecordLockedForWriting,
+    RecordLockedForReading,
+    LockfLocked,
     FolderNotWritableNewFile,
     FullDisk,
     FullDiskHardLinked,
@@ -430,15 +433,25 @@ void tst_EffectsFile::readsOnlyWhatTheFileHeldWhenOpened()
     QVERIFY(!still.grew());
 }
 
-// The shared lock goes with the read: afterwards another program may lock the file to write it.
+// The locks go with the read and the save: afterwards another program may lock the file to
+// write it, with flock or a record lock.
 void tst_EffectsFile::releasesTheFileAfterReading()
 {
     writeFile(path("a.fxp"), "text");
     const int descriptors = openDescriptors();
     QCOMPARE(load(path("a.fxp")), QByteArray("text"));
+    QCOMPARE(link(path("a.fxp").toLocal8Bit().constData(), path("b.fxp").toLocal8Bit().constData()), 0);
+    save(path("a.fxp"), "in place");
     QCOMPARE(openDescriptors(), descriptors);
     const ForeignLock writer(path("a.fxp"), LOCK_EX);
     QVERIFY(writer.locked());
+    const ForeignProcess recordLocker([&] {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        return fcntl(open(local(path("a.fxp")).c_str(), O_RDWR), F_SETLK, &lock) == 0;
+    });
+    QVERIFY(recordLocker.started());
 }
 
 std::optional<tst_EffectsFile::Setup> tst_EffectsFile::prepare(Situation situation)
@@ -479,6 +492,9 @@ std::optional<tst_EffectsFile::Setup> tst_EffectsFile::prepare(Situation situati
     case Situation::LockedForWriting:
     case Situation::LockedByWriter:
     case Situation::LockedByReader:
+    case Situation::RecordLockedForWriting:
+    case Situation::RecordLockedForReading:
+    case Situation::LockfLocked:
         return Setup{existing(old, 0644), old};
     case Situation::ReadOnlyMount:
     case Situation::ReadOnlyMountNewFile: {
@@ -532,6 +548,8 @@ void tst_EffectsFile::refuses_data()
     QTest::newRow("load device") << Operation::Load << Situation::Device << open;
     QTest::newRow("load without read right") << Operation::Load << Situation::NoReadRight << open;
     QTest::newRow("load locked for writing") << Operation::Load << Situation::LockedForWriting << open;
+    QTest::newRow("load, fcntl write lock") << Operation::Load << Situation::RecordLockedForWriting << open;
+    QTest::newRow("load, lockf lock") << Operation::Load << Situation::LockfLocked << open;
     QTest::newRow("save without write right") << Operation::Save << Situation::NoWriteRight << create;
     QTest::newRow("save on read-only mount") << Operation::Save << Situation::ReadOnlyMount << create;
     QTest::newRow("save new file on read-only mount") << Operation::Save << Situation::ReadOnlyMountNewFile << create;
@@ -542,6 +560,9 @@ void tst_EffectsFile::refuses_data()
     QTest::newRow("save over FIFO with reader") << Operation::Save << Situation::TargetIsFifoWithReader << create;
     QTest::newRow("save locked by writer") << Operation::Save << Situation::LockedByWriter << create;
     QTest::newRow("save locked by reader") << Operation::Save << Situation::LockedByReader << create;
+    QTest::newRow("save, fcntl write lock") << Operation::Save << Situation::RecordLockedForWriting << create;
+    QTest::newRow("save, fcntl read lock") << Operation::Save << Situation::RecordLockedForReading << create;
+    QTest::newRow("save, lockf lock") << Operation::Save << Situation::LockfLocked << create;
     QTest::newRow("save new file in folder not writable") << Operation::Save << Situation::FolderNotWritableNewFile << create;
     QTest::newRow("save on full disk") << Operation::Save << Situation::FullDisk << write;
     QTest::newRow("save on full disk, hard-linked") << Operation::Save << Situation::FullDiskHardLinked << write;
@@ -572,6 +593,22 @@ void tst_EffectsFile::refuses()
     if (situation == Situation::LockedByReader)
         lock.emplace(setup->oldFile, LOCK_SH);
     QVERIFY(!lock || lock->locked());
+    // Record locks belong to a process: another one must hold them.
+    std::optional<ForeignProcess> recordLocker;
+    if (situation == Situation::RecordLockedForWriting || situation == Situation::RecordLockedForReading
+        || situation == Situation::LockfLocked) {
+        recordLocker.emplace([&] {
+            const bool reading = situation == Situation::RecordLockedForReading;
+            const int fd = open(local(setup->oldFile).c_str(), reading ? O_RDONLY : O_RDWR);
+            if (situation == Situation::LockfLocked)
+                return lockf(fd, F_TLOCK, 0) == 0;
+            struct flock lock {};
+            lock.l_type = reading ? F_RDLCK : F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            return fcntl(fd, F_SETLK, &lock) == 0;
+        });
+        QVERIFY(recordLocker->started());
+    }
     FileDescriptor reader;
     if (situation == Situation::TargetIsFifoWithReader)
         reader = FileDescriptor(open(local(setup->target).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
