@@ -30,8 +30,8 @@ public:
     // meanwhile. Throws "Cannot open file %s" when the system reports a read error.
     std::size_t read(char* into, std::size_t max);
 
-    // Whether the file held more than size() bytes by the time it was read to its end: another
-    // program was still writing it, and the text is what it held when it was opened.
+    // Whether the file holds more than size() bytes now: another program went on writing it
+    // after it was opened, and the text read is what it held then.
     bool grew() const;
 
 private:

@@ -411,13 +411,15 @@ void tst_EffectsFile::readsOnlyWhatTheFileHeldWhenOpened()
         const int fd = open(file.toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         const QByteArray chunk(64 * 1024, 'b');
         // Bounded, so that a reader that never stops fails the test instead of filling the disk.
-        for (int written = 0; fd >= 0 && written < 4096; ++written) {
+        for (int written = 0; fd >= 0 && written < 16384; ++written) {
             if (write(fd, chunk.constData(), std::size_t(chunk.size())) != chunk.size())
                 break;
         }
     });
     QVERIFY(appender.started());
-    QTRY_VERIFY_WITH_TIMEOUT(statusOf(file).st_size > (1 << 20), 10000);
+    // Opened as soon as the appending has begun, while most of it is still to come.
+    for (int waited = 0; statusOf(file).st_size <= (1 << 20) && waited < 10000000; waited += 100)
+        usleep(100);
 
     EffectsFileReader reader(local(file));
     const std::uint64_t atOpen = reader.size();
@@ -425,6 +427,9 @@ void tst_EffectsFile::readsOnlyWhatTheFileHeldWhenOpened()
     QByteArray head;
     QCOMPARE(drain(reader, &head), atOpen);
     QCOMPARE(head, QByteArray(1 << 20, 'a'));
+    // The appender may not have been scheduled since: grew() tells of what the file holds now.
+    for (int waited = 0; std::uint64_t(statusOf(file).st_size) <= atOpen && waited < 10000000; waited += 100)
+        usleep(100);
     QVERIFY(reader.grew());
 
     writeFile(path("still.fxp"), "still");
