@@ -312,6 +312,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
         return;
     }
 
+    ReplacementFile::removeStale(folder);
     ReplacementFile replacement = ReplacementFile::create(folder, name, exists ? 0600 : 0666);
     if (!replacement.valid()) {
         // A folder that this process may not write, holding a file that it may.
@@ -330,7 +331,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
     }
 
     writePieces(replacement.fd(), text, 0, path);
-    if (::fdatasync(replacement.fd()) != 0 || !replacement.close())
+    if (::fdatasync(replacement.fd()) != 0)
         throw streamWriteError(path);
     if (!replacement.renameOver(target))
         throw cannotCreate(path);

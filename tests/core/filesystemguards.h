@@ -42,3 +42,8 @@ private:
     QString m_path;
     bool m_set = false;
 };
+
+// From now on this process is told that no file system makes unnamed files (O_TMPFILE fails
+// with EOPNOTSUPP, as on file systems without them), for the road that saves without them.
+// Call it in a child process: it cannot be undone. False where the system has no filter for it.
+bool denyUnnamedFiles();

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <limits>
+#include <map>
 #include <climits>
 #include <sys/resource.h>
 #include <vector>
@@ -189,6 +190,7 @@ private slots:
 
     void survivesBeingKilled_data();
     void survivesBeingKilled();
+    void removesOnlyStaleFilesOfOurs();
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
@@ -769,13 +771,12 @@ void tst_EffectsFile::savesAnEmptyText()
 
 void tst_EffectsFile::writesThePiecesInOrder_data()
 {
-    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QString>("road");
     QTest::addColumn<int>("count");
-    for (const bool inPlace : {false, true}) {
-        const char* road = inPlace ? "in place" : "replacing";
-        QTest::addRow("%s, one piece", road) << inPlace << 1;
+    for (const char* road : {"unnamed", "named", "in place"}) {
+        QTest::addRow("%s, one piece", road) << QString(road) << 1;
         // More than one gathered write takes, so that the pieces go in several calls.
-        QTest::addRow("%s, more pieces than a call takes", road) << inPlace << int(3 * IOV_MAX + 5);
+        QTest::addRow("%s, more pieces than a call takes", road) << QString(road) << int(3 * IOV_MAX + 5);
     }
 }
 
@@ -783,8 +784,9 @@ void tst_EffectsFile::writesThePiecesInOrder_data()
 // else: each gathered write resumes with the piece (and the byte in it) where the last stopped.
 void tst_EffectsFile::writesThePiecesInOrder()
 {
-    QFETCH(bool, inPlace);
+    QFETCH(QString, road);
     QFETCH(int, count);
+    const bool inPlace = road == "in place";
     std::vector<std::string> storage;
     for (int i = 0; i < count; ++i)
         storage.push_back(i % 7 == 3 ? std::string() : std::string(std::size_t(1 + i % 13), char('a' + i % 26)));
@@ -796,40 +798,62 @@ void tst_EffectsFile::writesThePiecesInOrder()
     writeFile(path("a.fxp"), QByteArray(100000, 'o'));
     if (inPlace)
         QCOMPARE(link(path("a.fxp").toLocal8Bit().constData(), path("b.fxp").toLocal8Bit().constData()), 0);
-    writeEffectsFile(local(path("a.fxp")), pieces);
+    const auto prepare = [&] { return road != "named" || denyUnnamedFiles(); };
+    QCOMPARE(outcomeInChild(prepare, [&] { writeEffectsFile(local(path("a.fxp")), pieces); }), QString());
     QCOMPARE(contentsOf(path("a.fxp")), expected);
     if (inPlace)
         QCOMPARE(contentsOf(path("b.fxp")), expected);
+    QCOMPARE(entriesOf(m_folder->path()), inPlace ? QStringList({"a.fxp", "b.fxp"}) : QStringList({"a.fxp"}));
 }
 
 void tst_EffectsFile::survivesBeingKilled_data()
 {
+    QTest::addColumn<QString>("road");
     QTest::addColumn<bool>("replacing");
     QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("strays");      // files of ours the kill leaves in the folder
     for (const bool replacing : {true, false}) {
+        const char* target = replacing ? "replacing" : "new file";
+        // An unnamed new file has nothing to leave until it is linked, just before the rename.
+        for (const char* when : {"write", "fdatasync", "link"})
+            QTest::addRow("unnamed, %s, killed at %s", target, when) << "unnamed" << replacing << QString(when) << 0;
+        QTest::addRow("unnamed, %s, killed at rename", target) << "unnamed" << replacing << "rename" << 1;
         for (const char* when : {"write", "fdatasync", "rename"})
-            QTest::addRow("%s, killed at %s", replacing ? "replacing" : "new file", when) << replacing << QString(when);
+            QTest::addRow("named, %s, killed at %s", target, when) << "named" << replacing << QString(when) << 1;
     }
 }
 
-// The process dies between writing and renaming: the target keeps its old bytes and inode (or
-// stays absent), and what was written sits in a file of its own.
+// The process dies midway through a save: the target keeps its old bytes and inode (or stays
+// absent); a file of ours left behind holds nothing the user needs, and the next save into the
+// folder removes it.
 void tst_EffectsFile::survivesBeingKilled()
 {
+    QFETCH(QString, road);
     QFETCH(bool, replacing);
     QFETCH(QString, when);
-    const QString target = path("a.fxp");
+    QFETCH(int, strays);
+    const QString folder = m_folder->path();
+    const QString target = folder + "/a.fxp";
     if (replacing)
         writeFile(target, "old text\r\n");
     const ino_t inode = statusOf(target).st_ino;
-    const std::string newText(64 * 1024, 'n');
+    // More pieces than one gathered write takes, so that the second write is midway.
+    const std::vector<std::string> storage(std::size_t(2 * IOV_MAX), std::string(64, 'n'));
+    const std::vector<std::string_view> pieces(storage.begin(), storage.end());
+    const qsizetype newSize = qsizetype(storage.size() * storage.front().size());
 
-    const std::initializer_list<long> write = {SYS_write, SYS_pwritev, SYS_pwritev2};
-    const std::initializer_list<long> sync = {SYS_fdatasync};
-    const std::initializer_list<long> rename = {SYS_rename, SYS_renameat, SYS_renameat2};
-    const bool killed = killAtSystemCall(when == "write" ? write : when == "fdatasync" ? sync : rename, 1,
-                                         [&] { writeEffectsFile(local(target), newText); });
-    QVERIFY(killed);
+    const std::map<QString, std::pair<std::initializer_list<long>, int>> calls = {
+        {"write", {{SYS_pwritev, SYS_pwritev2}, 2}},
+        {"fdatasync", {{SYS_fdatasync}, 1}},
+        {"link", {{SYS_link, SYS_linkat}, 1}},
+        {"rename", {{SYS_rename, SYS_renameat, SYS_renameat2}, 1}},
+    };
+    const auto& [systemCalls, occurrence] = calls.at(when);
+    QVERIFY(killAtSystemCall(systemCalls, occurrence, [&] {
+        if (road == "named" && !denyUnnamedFiles())
+            return;
+        writeEffectsFile(local(target), pieces);
+    }));
 
     if (replacing) {
         QCOMPARE(contentsOf(target), QByteArray("old text\r\n"));
@@ -837,10 +861,42 @@ void tst_EffectsFile::survivesBeingKilled()
     } else {
         QVERIFY(!QFileInfo::exists(target));
     }
-    const QStringList strays = entriesOf(m_folder->path()).filter(QRegularExpression("^\\.a\\.fxp\\."));
-    QCOMPARE(strays.size(), 1);
-    if (when != "write")
-        QCOMPARE(contentsOf(path(strays.first())).size(), qsizetype(newText.size()));
+    const QRegularExpression ours("^\\.a\\.fxp\\.[0-9a-f]{8}\\.tmp$");
+    const QStringList left = entriesOf(folder).filter(ours);
+    QCOMPARE(left.size(), strays);
+    if (when != "write" && strays > 0)
+        QCOMPARE(contentsOf(folder + "/" + left.first()).size(), newSize);
+
+    save(target, "later");
+    QCOMPARE(contentsOf(target), QByteArray("later"));
+    QCOMPARE(entriesOf(folder).filter(ours), QStringList());
+}
+
+// What the next save removes: files under our hidden names that no live save holds and that
+// belong to this user; anything else stays.
+void tst_EffectsFile::removesOnlyStaleFilesOfOurs()
+{
+    const QStringList stale = {".a.fxp.0123abcd.tmp", ".other.fxp.89abcdef.tmp"};
+    const QStringList kept = {".held.fxp.00000000.tmp", ".a.fxp.tmp", ".a.fxp.0123abcd.tmp.old",
+                              "a.fxp.0123abcd.tmp", ".a.fxp.0123abcz.tmp"};
+    for (const QString& name : stale + kept)
+        writeFile(path(name), "left over");
+    const ForeignLock liveSave(path(".held.fxp.00000000.tmp"), LOCK_EX);
+    QVERIFY(liveSave.locked());
+    QStringList expected = kept;
+    if (geteuid() == 0) {
+        // Another user's file under our name is theirs to remove.
+        writeFile(path(".nobodys.fxp.fedcba98.tmp"), "theirs");
+        QCOMPARE(chown(path(".nobodys.fxp.fedcba98.tmp").toLocal8Bit().constData(), nobodyUid(), nobodyGid()), 0);
+        expected << ".nobodys.fxp.fedcba98.tmp";
+    }
+
+    save(path("a.fxp"), "saved");
+
+    expected << "a.fxp";
+    expected.sort();
+    QCOMPARE(entriesOf(m_folder->path()), expected);
+    QCOMPARE(contentsOf(path(".held.fxp.00000000.tmp")), QByteArray("left over"));
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsFile)
