@@ -55,7 +55,15 @@ public:
     std::size_t offset() const noexcept { return m_offset; }
 
     // The lone breaks of the block at offset(), then moves on to the next block.
-    std::uint64_t next()
+    std::uint64_t next() { return nextMasks().lone; }
+
+    struct Masks {
+        std::uint64_t lone = 0;
+        std::uint64_t lf = 0;
+    };
+
+    // The lone breaks and the LF bytes of the block at offset(), then moves on.
+    Masks nextMasks()
     {
         const std::size_t left = m_text.size() - m_offset;
         const char* block = m_text.data() + m_offset;
@@ -68,7 +76,7 @@ public:
         const std::uint64_t loneCr = masks.cr & ~(masks.lf >> 1 | std::uint64_t(lfFollows) << 63);
         m_crBefore = masks.cr >> 63;
         m_offset += blockSize;
-        return loneLf | loneCr;
+        return {loneLf | loneCr, masks.lf};
     }
 
 private:
@@ -115,6 +123,19 @@ std::string normaliseLineBreaks(std::string_view text)
     if (copied < text.size())
         copyUpTo(text.size());
     return result;
+}
+
+void findLineBreaks(std::string_view text, std::uint64_t base, std::vector<std::uint64_t>& lineFeeds,
+                    std::vector<std::size_t>& lone)
+{
+    for (LoneBreakScanner scanner(text); !scanner.atEnd();) {
+        const std::size_t blockStart = scanner.offset();
+        const auto masks = scanner.nextMasks();
+        for (std::uint64_t lf = masks.lf; lf != 0; lf &= lf - 1)
+            lineFeeds.push_back(base + blockStart + std::size_t(std::countr_zero(lf)));
+        for (std::uint64_t bits = masks.lone; bits != 0; bits &= bits - 1)
+            lone.push_back(blockStart + std::size_t(std::countr_zero(bits)));
+    }
 }
 
 std::string normaliseLineBreaksReference(std::string_view text)

@@ -2,29 +2,27 @@
 
 #include "effectsfile.h"
 #include "exception.h"
-#include "linebreaks.h"
+#include "piecetree.h"
+#include "textblock.h"
 
 #include <algorithm>
-
-// A stand-in that keeps the text in one string and its undo steps as plain records: the
-// interface the pane is written against, with the piece tree still to come behind it.
-
-struct TextBuffer::Loaded::Data {
-    std::string bytes;
-};
-
-TextBuffer::Loaded::Loaded() : m_data(std::make_unique<Data>()) {}
-TextBuffer::Loaded::~Loaded() = default;
-TextBuffer::Loaded::Loaded(Loaded&&) noexcept = default;
-TextBuffer::Loaded& TextBuffer::Loaded::operator=(Loaded&&) noexcept = default;
-TextBuffer::Offset TextBuffer::Loaded::size() const noexcept { return m_data->bytes.size(); }
+#include <cstring>
+#include <stdexcept>
 
 namespace {
 
+// Typed and pasted bytes go to blocks of this size; a paste of more than half of one gets a
+// block of its own, so that the typing block is not given up for it.
+constexpr std::size_t appendBlockSize = 1024 * 1024;
+
+// One change at `at`: the pieces it took away and the ones it put there. Undo and redo swap
+// the one for the other; no byte of the text is copied for either.
 struct Edit {
     TextBuffer::Offset at = 0;
-    std::string removed;
-    std::string inserted;
+    std::vector<TextPiece> removed;
+    std::vector<TextPiece> inserted;
+    TextBuffer::Offset removedBytes = 0;
+    TextBuffer::Offset insertedBytes = 0;
 };
 
 struct Step {
@@ -34,16 +32,70 @@ struct Step {
     TextBuffer::Selection after;
 };
 
+// `first` then `second`, a piece that continues the one before it in its block joined to it,
+// so that a run of Backspace presses keeps one piece for its bytes, not one per press.
+std::vector<TextPiece> joined(const std::vector<TextPiece>& first, const std::vector<TextPiece>& second)
+{
+    std::vector<TextPiece> pieces;
+    pieces.reserve(first.size() + second.size());
+    for (const auto* part : {&first, &second}) {
+        for (const TextPiece& piece : *part) {
+            TextPiece* last = pieces.empty() ? nullptr : &pieces.back();
+            if (last && last->block == piece.block && last->start + last->length == piece.start) {
+                last->length += piece.length;
+                last->lineFeeds += piece.lineFeeds;
+            } else {
+                pieces.push_back(piece);
+            }
+        }
+    }
+    return pieces;
+}
+
 } // namespace
 
+struct TextBuffer::Loaded::Data {
+    std::unique_ptr<TextBlock> block;
+};
+
+TextBuffer::Loaded::Loaded() : m_data(std::make_unique<Data>()) {}
+TextBuffer::Loaded::~Loaded() = default;
+TextBuffer::Loaded::Loaded(Loaded&&) noexcept = default;
+TextBuffer::Loaded& TextBuffer::Loaded::operator=(Loaded&&) noexcept = default;
+
+TextBuffer::Offset TextBuffer::Loaded::size() const noexcept
+{
+    return m_data && m_data->block ? m_data->block->size() : 0;
+}
+
+const char* TextBuffer::Loaded::bytes() const noexcept
+{
+    return m_data && m_data->block ? m_data->block->data() : nullptr;
+}
+
 struct TextBuffer::State {
-    std::string text;
+    PieceTree tree;
+    // Every block a piece in the text or in the history may point at.
+    std::vector<std::unique_ptr<TextBlock>> blocks;
+    TextBlock* typing = nullptr;
     std::vector<Step> undo;
     std::vector<Step> redo;
     bool groupOpen = false;
 
-    void apply(const Edit& edit) { text.replace(edit.at, edit.removed.size(), edit.inserted); }
-    void revert(const Edit& edit) { text.replace(edit.at, edit.inserted.size(), edit.removed); }
+    TextPiece keep(std::string_view bytes)
+    {
+        blocks.reserve(blocks.size() + 1);
+        TextBlock* block = typing;
+        if (bytes.size() > appendBlockSize / 2) {
+            blocks.push_back(std::make_unique<TextBlock>(bytes.size()));
+            block = blocks.back().get();
+        } else if (!typing || typing->room() < bytes.size()) {
+            blocks.push_back(std::make_unique<TextBlock>(appendBlockSize));
+            block = typing = blocks.back().get();
+        }
+        const Offset start = block->append(bytes);
+        return PieceTree::piece(*block, start, bytes.size());
+    }
 
     bool joins(EditKind kind, Offset from, Offset to) const
     {
@@ -51,7 +103,7 @@ struct TextBuffer::State {
             return false;
         const Edit& last = undo.back().edits.back();
         switch (kind) {
-        case EditKind::Typing: return from == last.at + last.inserted.size();
+        case EditKind::Typing: return from == last.at + last.insertedBytes;
         case EditKind::Backspace: return to == last.at;
         case EditKind::Delete: return from == last.at;
         case EditKind::Other: break;
@@ -59,78 +111,118 @@ struct TextBuffer::State {
         return false;
     }
 
+    // The last edit and `edit` as one, when both only insert (a run of typing) or only remove
+    // (a run of Backspace or Delete).
+    static std::optional<Edit> mergedWith(const Edit& last, const Edit& edit, EditKind kind)
+    {
+        const bool inserting = last.removedBytes == 0 && edit.removedBytes == 0;
+        const bool removing = last.insertedBytes == 0 && edit.insertedBytes == 0;
+        if (kind == EditKind::Typing && inserting)
+            return Edit{last.at, {}, joined(last.inserted, edit.inserted), 0, last.insertedBytes + edit.insertedBytes};
+        if (kind == EditKind::Backspace && removing)
+            return Edit{edit.at, joined(edit.removed, last.removed), {}, edit.removedBytes + last.removedBytes, 0};
+        if (kind == EditKind::Delete && removing)
+            return Edit{last.at, joined(last.removed, edit.removed), {}, last.removedBytes + edit.removedBytes, 0};
+        return std::nullopt;
+    }
+
+    // Everything that may fail is done before the text changes, so an edit that runs out of
+    // memory leaves the text and its history as they were.
     void record(EditKind kind, Edit edit, Selection before)
     {
-        const Offset end = edit.at + edit.inserted.size();
+        const Offset caret = edit.at + edit.insertedBytes;
         const Offset from = edit.at;
-        const Offset to = edit.at + edit.removed.size();
-        apply(edit);
-        redo.clear();
+        const Offset to = edit.at + edit.removedBytes;
+        const std::vector<TextPiece>& inserted = edit.inserted;
         if (joins(kind, from, to)) {
-            undo.back().edits.push_back(std::move(edit));
+            std::vector<Edit>& edits = undo.back().edits;
+            if (std::optional<Edit> merged = mergedWith(edits.back(), edit, kind)) {
+                tree.replace(from, to, inserted);
+                edits.back() = std::move(*merged);
+            } else {
+                edits.reserve(edits.size() + 1);
+                tree.replace(from, to, inserted);
+                edits.push_back(std::move(edit));
+            }
         } else {
-            undo.push_back(Step{{std::move(edit)}, kind, before, {}});
+            Step step{{}, kind, before, {}};
+            step.edits.push_back(std::move(edit));
+            undo.reserve(undo.size() + 1);
+            tree.replace(from, to, step.edits.back().inserted);
+            undo.push_back(std::move(step));
         }
-        undo.back().after = Selection{end, end};
+        redo.clear();
+        undo.back().after = Selection{caret, caret};
         groupOpen = kind != EditKind::Other;
+    }
+
+    Edit edit(Offset from, Offset to, std::string_view bytes)
+    {
+        Edit edit{from, tree.pieces(from, to), {}, to - from, bytes.size()};
+        if (!bytes.empty())
+            edit.inserted.push_back(keep(bytes));
+        return edit;
     }
 };
 
 TextBuffer::TextBuffer() : m_state(std::make_unique<State>()) {}
 TextBuffer::~TextBuffer() = default;
 
-TextBuffer::Offset TextBuffer::size() const noexcept { return m_state->text.size(); }
+TextBuffer::Offset TextBuffer::size() const noexcept { return m_state->tree.size(); }
 
-TextBuffer::Offset TextBuffer::lineCount() const noexcept
-{
-    return Offset(std::count(m_state->text.begin(), m_state->text.end(), '\n')) + 1;
-}
+TextBuffer::Offset TextBuffer::lineCount() const noexcept { return m_state->tree.lineFeeds() + 1; }
 
 TextBuffer::Offset TextBuffer::lineOfOffset(Offset offset) const
 {
-    offset = std::min(offset, size());
-    return Offset(std::count(m_state->text.begin(), m_state->text.begin() + std::ptrdiff_t(offset), '\n'));
+    return m_state->tree.lineFeedsBefore(std::min(offset, size()));
 }
 
 TextBuffer::Offset TextBuffer::offsetOfLine(Offset line) const
 {
-    Offset at = 0;
-    for (Offset i = 0; i < line; ++i) {
-        const auto lf = m_state->text.find('\n', at);
-        if (lf == std::string::npos)
-            return size();
-        at = lf + 1;
-    }
-    return at;
+    return line == 0 ? 0 : m_state->tree.afterLineFeed(line - 1);
 }
 
+// A lone LF, which only an edit that splits a pair can leave, ends its line by itself.
 TextBuffer::Offset TextBuffer::lineEnd(Offset line) const
 {
-    const Offset next = offsetOfLine(line + 1);
-    return line + 1 >= lineCount() ? size() : next - 2;
+    if (line + 1 >= lineCount())
+        return size();
+    const Offset lineFeed = m_state->tree.afterLineFeed(line) - 1;
+    return lineFeed > 0 && m_state->tree.byteAt(lineFeed - 1) == '\r' ? lineFeed - 1 : lineFeed;
 }
 
 std::string TextBuffer::text(Offset from, Offset to) const
 {
     to = std::min(to, size());
     from = std::min(from, to);
-    return m_state->text.substr(from, to - from);
+    std::string bytes;
+    bytes.reserve(to - from);
+    forEachPiece(from, to, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
 }
 
-char TextBuffer::byteAt(Offset offset) const { return m_state->text.at(offset); }
+char TextBuffer::byteAt(Offset offset) const
+{
+    if (offset >= size())
+        throw std::out_of_range("TextBuffer::byteAt");
+    return m_state->tree.byteAt(offset);
+}
 
 void TextBuffer::forEachPiece(Offset from, Offset to, const std::function<bool(std::string_view)>& visit) const
 {
     to = std::min(to, size());
-    if (from < to)
-        visit(std::string_view(m_state->text).substr(from, to - from));
+    m_state->tree.forEachPiece(from, to, [&](const TextPiece& piece) { return visit(piece.bytes()); });
 }
 
 void TextBuffer::insert(Offset at, std::string_view bytes, EditKind kind, Selection before)
 {
     if (bytes.empty())
         return;
-    m_state->record(kind, Edit{std::min(at, size()), {}, std::string(bytes)}, before);
+    at = std::min(at, size());
+    m_state->record(kind, m_state->edit(at, at, bytes), before);
 }
 
 void TextBuffer::remove(Offset from, Offset to, EditKind kind, Selection before)
@@ -138,7 +230,7 @@ void TextBuffer::remove(Offset from, Offset to, EditKind kind, Selection before)
     to = std::min(to, size());
     if (from >= to)
         return;
-    m_state->record(kind, Edit{from, text(from, to), {}}, before);
+    m_state->record(kind, m_state->edit(from, to, {}), before);
 }
 
 void TextBuffer::replace(Offset from, Offset to, std::string_view bytes, Selection before)
@@ -147,7 +239,7 @@ void TextBuffer::replace(Offset from, Offset to, std::string_view bytes, Selecti
     from = std::min(from, to);
     if (from == to && bytes.empty())
         return;
-    m_state->record(EditKind::Other, Edit{from, text(from, to), std::string(bytes)}, before);
+    m_state->record(EditKind::Other, m_state->edit(from, to, bytes), before);
 }
 
 void TextBuffer::breakUndoGroup() noexcept { m_state->groupOpen = false; }
@@ -157,60 +249,113 @@ bool TextBuffer::canRedo() const noexcept { return !m_state->redo.empty(); }
 
 std::optional<TextBuffer::Selection> TextBuffer::undo()
 {
-    if (m_state->undo.empty())
+    State& state = *m_state;
+    if (state.undo.empty())
         return std::nullopt;
-    Step step = std::move(m_state->undo.back());
-    m_state->undo.pop_back();
+    state.redo.reserve(state.redo.size() + 1);
+    const Step& step = state.undo.back();
     for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
-        m_state->revert(*edit);
-    const Selection before = step.before;
-    m_state->redo.push_back(std::move(step));
-    m_state->groupOpen = false;
-    return before;
+        state.tree.replace(edit->at, edit->at + edit->insertedBytes, edit->removed);
+    state.redo.push_back(std::move(state.undo.back()));
+    state.undo.pop_back();
+    state.groupOpen = false;
+    return state.redo.back().before;
 }
 
 std::optional<TextBuffer::Selection> TextBuffer::redo()
 {
-    if (m_state->redo.empty())
+    State& state = *m_state;
+    if (state.redo.empty())
         return std::nullopt;
-    Step step = std::move(m_state->redo.back());
-    m_state->redo.pop_back();
+    state.undo.reserve(state.undo.size() + 1);
+    const Step& step = state.redo.back();
     for (const Edit& edit : step.edits)
-        m_state->apply(edit);
-    const Selection after = step.after;
-    m_state->undo.push_back(std::move(step));
-    m_state->groupOpen = false;
-    return after;
+        state.tree.replace(edit.at, edit.at + edit.removedBytes, edit.inserted);
+    state.undo.push_back(std::move(state.redo.back()));
+    state.redo.pop_back();
+    state.groupOpen = false;
+    return state.undo.back().after;
 }
+
+namespace {
+
+// Feeds a block builder from `source` (which fills at most the room it is given and returns
+// how many bytes it wrote, 0 at the end), polling `cancelled` between parts.
+template <typename Source>
+std::unique_ptr<TextBlock> buildBlock(std::uint64_t expected, Source&& source, const std::atomic<bool>* cancelled,
+                                      const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)
+{
+    TextBlockBuilder builder(expected);
+    TextBuffer::Offset done = 0;
+    for (;;) {
+        if (cancelled && cancelled->load())
+            throw EAbort();
+        const std::size_t count = source(builder.room(), builder.roomSize());
+        if (count == 0)
+            break;
+        builder.added(count);
+        done += count;
+        if (progress)
+            progress(done, std::max(done, expected));
+    }
+    return builder.finish();
+}
+
+// Bytes already in memory, handed out part by part.
+auto partsOf(std::string_view bytes)
+{
+    return [bytes](char* into, std::size_t room) mutable {
+        const std::size_t count = std::min(room, bytes.size());
+        std::memcpy(into, bytes.data(), count);
+        bytes.remove_prefix(count);
+        return count;
+    };
+}
+
+} // namespace
 
 TextBuffer::Loaded TextBuffer::read(const std::string& path, const std::atomic<bool>* cancelled,
                                     const std::function<void(Offset, Offset)>& progress)
 {
     Loaded loaded;
-    std::string bytes = readEffectsFile(path, std::string().max_size());
-    if (cancelled && cancelled->load())
-        throw EAbort();
-    loaded.m_data->bytes = normaliseLineBreaks(bytes);
-    if (progress)
-        progress(loaded.size(), loaded.size());
+    const std::string bytes = readEffectsFile(path, std::string().max_size());
+    loaded.m_data->block = buildBlock(bytes.size(), partsOf(bytes), cancelled, progress);
     return loaded;
 }
 
 TextBuffer::Loaded TextBuffer::fromBytes(std::string_view bytes)
 {
     Loaded loaded;
-    loaded.m_data->bytes = normaliseLineBreaks(bytes);
+    loaded.m_data->block = buildBlock(bytes.size(), partsOf(bytes), nullptr, {});
     return loaded;
 }
 
-bool TextBuffer::holds(const Loaded& loaded) const { return m_state->text == loaded.m_data->bytes; }
+bool TextBuffer::holds(const Loaded& loaded) const
+{
+    if (loaded.size() != size())
+        return false;
+    const char* expected = loaded.bytes();
+    bool same = true;
+    forEachPiece(0, size(), [&](std::string_view piece) {
+        same = std::memcmp(piece.data(), expected, piece.size()) == 0;
+        expected += piece.size();
+        return same;
+    });
+    return same;
+}
 
+// The new text is made whole beside the old one and only then takes its place, so a failure
+// leaves the old text and its history as they were.
 void TextBuffer::replaceAll(Loaded loaded)
 {
-    m_state->text = std::move(loaded.m_data->bytes);
-    m_state->undo.clear();
-    m_state->redo.clear();
-    m_state->groupOpen = false;
+    auto state = std::make_unique<State>();
+    if (loaded.m_data && loaded.m_data->block) {
+        TextBlock& block = *loaded.m_data->block;
+        state->blocks.push_back(std::move(loaded.m_data->block));
+        if (block.size() > 0)
+            state->tree.replace(0, 0, {PieceTree::piece(block, 0, block.size())});
+    }
+    m_state = std::move(state);
 }
 
 bool TextBuffer::load(const std::string& path)
@@ -222,4 +367,4 @@ bool TextBuffer::load(const std::string& path)
     return true;
 }
 
-void TextBuffer::save(const std::string& path) const { writeEffectsFile(path, m_state->text); }
+void TextBuffer::save(const std::string& path) const { writeEffectsFile(path, text()); }

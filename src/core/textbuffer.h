@@ -105,6 +105,8 @@ public:
     Loaded& operator=(Loaded&&) noexcept;
 
     TextBuffer::Offset size() const noexcept;
+    // Where its bytes are (nothing for an empty text), for tests that check they were not copied.
+    const char* bytes() const noexcept;
 
 private:
     friend class TextBuffer;

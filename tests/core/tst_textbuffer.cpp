@@ -1,15 +1,27 @@
+#include "linebreaks.h"
+#include "textblock.h"
 #include "textbuffer.h"
+#include "textbuffermodel.h"
 #include "textcodec.h"
+#include "exception.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace {
+
+using Offset = TextBuffer::Offset;
+using Kind = TextBuffer::EditKind;
 
 QByteArray contentsOf(const QString& path)
 {
@@ -19,10 +31,60 @@ QByteArray contentsOf(const QString& path)
     return file.readAll();
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+std::string bytesOf(const QByteArray& bytes) { return std::string(bytes.constData(), std::size_t(bytes.size())); }
+
+QByteArray arrayOf(const std::string& bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); }
+
 std::u16string unitsOf(const QString& text)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
+
+// Typed and pasted bytes as a session produces them: mostly letters, with every kind of
+// break, zero bytes and bytes that are not UTF-8, now and then a long paste.
+std::string randomBytes(std::mt19937_64& random)
+{
+    static const char alphabet[] = {'a', 'b', 'c', ' ', '\r', '\n', '\0', '\xff', '\xc3', '\xa9'};
+    const std::size_t length = random() % 16 == 0 ? random() % 300 : random() % 6;
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i)
+        bytes += random() % 5 == 0 ? std::string("\r\n") : std::string(1, alphabet[random() % sizeof alphabet]);
+    return bytes;
+}
+
+// One seeded session of random edits, undos and redos on a buffer and on the model, compared
+// after every step. Returns what went wrong first, or nothing.
+QString runSession(std::uint64_t seed, int steps)
+{
+    std::mt19937_64 random(seed);
+    TextBuffer buffer;
+    TextBufferModel model;
+    const std::string start = randomBytes(random) + randomBytes(random);
+    buffer.replaceAll(TextBuffer::fromBytes(start));
+    model.replaceAll(normaliseLineBreaksReference(start));
+    for (int step = 0; step < steps; ++step) {
+        const unsigned choice = unsigned(random());
+        const std::uint64_t position = random();
+        const std::uint64_t length = random() % 4 == 0 ? random() % 40 : random() % 3;
+        const std::string bytes = randomBytes(random);
+        const std::string done = applyStep(buffer, model, choice, position, length, bytes);
+        const std::string problem = differences(buffer, model, random());
+        if (!problem.empty() || done.find("another") != std::string::npos) {
+            return QString("seed %1, step %2 (%3): %4")
+                .arg(seed).arg(step).arg(QString::fromStdString(done), QString::fromStdString(problem));
+        }
+    }
+    return {};
+}
+
+const QString data = QStringLiteral(QUILLSTONE_TEST_DATA);
 
 } // namespace
 
@@ -30,9 +92,327 @@ class tst_TextBuffer : public QObject {
     Q_OBJECT
 
 private slots:
+    void agreesWithAPlainString();
+    void undoGroups_data();
+    void undoGroups();
+    void undoRestoresTheSelection();
+    void readsTheGoldenFiles_data();
+    void readsTheGoldenFiles();
+    void normalisesWhereverThePartsEnd_data();
+    void normalisesWhereverThePartsEnd();
+    void keepsTheBytesWhereTheyWereRead_data();
+    void keepsTheBytesWhereTheyWereRead();
+    void readsInChunks_data();
+    void readsInChunks();
+    void failedReadLeavesTheTextAlone();
+    void cancelledReadLeavesTheTextAlone();
+    void loadClearsTheHistory();
+    void savesByteForByteAfterEdits();
     void typedCharactersSaveAsTheirOwnBytes_data();
     void typedCharactersSaveAsTheirOwnBytes();
 };
+
+// QUILLSTONE_SEED=n replays the one session a failure named.
+void tst_TextBuffer::agreesWithAPlainString()
+{
+    const QByteArray only = qgetenv("QUILLSTONE_SEED");
+    const std::uint64_t first = only.isEmpty() ? 1 : only.toULongLong();
+    const std::uint64_t last = only.isEmpty() ? 3000 : first;
+    for (std::uint64_t seed = first; seed <= last; ++seed) {
+        const QString problem = runSession(seed, 60);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+}
+
+void tst_TextBuffer::undoGroups_data()
+{
+    // Each edit: "type AT TEXT", "backspace FROM TO", "delete FROM TO", "insert AT TEXT",
+    // "replace FROM TO TEXT" or "break", on "hello world". Then the text after each undo.
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("afterEachUndo");
+    const QString start = "hello world";
+    QTest::newRow("a run of typing is one step")
+        << QStringList{"type 5 a", "type 6 b", "type 7 c"} << QStringList{start};
+    QTest::newRow("typing elsewhere starts a step")
+        << QStringList{"type 5 a", "type 0 b"} << QStringList{"helloa world", start};
+    QTest::newRow("a run of Backspace is one step")
+        << QStringList{"backspace 4 5", "backspace 3 4", "backspace 2 3"} << QStringList{start};
+    QTest::newRow("Backspace away from the run starts a step")
+        << QStringList{"backspace 4 5", "backspace 0 1"} << QStringList{"hell world", start};
+    QTest::newRow("a run of Delete is one step")
+        << QStringList{"delete 5 6", "delete 5 6", "delete 5 6"} << QStringList{start};
+    QTest::newRow("Delete then Backspace are two steps")
+        << QStringList{"delete 5 6", "backspace 4 5"} << QStringList{"helloworld", start};
+    QTest::newRow("typing then Backspace are two steps")
+        << QStringList{"type 5 a", "type 6 b", "backspace 6 7"} << QStringList{"helloab world", start};
+    QTest::newRow("a moved caret ends the run")
+        << QStringList{"type 5 a", "break", "type 6 b"} << QStringList{"helloa world", start};
+    QTest::newRow("other edits are a step each")
+        << QStringList{"insert 5 a", "insert 6 b"} << QStringList{"helloa world", start};
+    QTest::newRow("typing after a replacement is a step of its own")
+        << QStringList{"replace 0 5 HELLO", "type 5 !"} << QStringList{"HELLO world", start};
+    QTest::newRow("typing a line break joins the run")
+        << QStringList{"type 11 a", "type 12 \r\n", "type 14 b"} << QStringList{start};
+    QTest::newRow("the run of typing after an undo is a new one")
+        << QStringList{"type 5 a", "undo", "type 5 b", "type 6 c"} << QStringList{start};
+}
+
+void tst_TextBuffer::undoGroups()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, afterEachUndo);
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("hello world"));
+    for (const QString& edit : edits) {
+        const QStringList word = edit.split(' ');
+        const auto number = [&](int i) { return Offset(word.at(i).toULongLong()); };
+        if (word[0] == "type")
+            buffer.insert(number(1), edit.section(' ', 2).toStdString(), Kind::Typing);
+        else if (word[0] == "insert")
+            buffer.insert(number(1), edit.section(' ', 2).toStdString(), Kind::Other);
+        else if (word[0] == "backspace")
+            buffer.remove(number(1), number(2), Kind::Backspace);
+        else if (word[0] == "delete")
+            buffer.remove(number(1), number(2), Kind::Delete);
+        else if (word[0] == "replace")
+            buffer.replace(number(1), number(2), edit.section(' ', 3).toStdString());
+        else if (word[0] == "undo")
+            QVERIFY(buffer.undo());
+        else
+            buffer.breakUndoGroup();
+    }
+    const std::string edited = buffer.text();
+    for (const QString& expected : afterEachUndo) {
+        QVERIFY(buffer.undo());
+        QCOMPARE(QString::fromStdString(buffer.text()), expected);
+    }
+    QVERIFY(!buffer.canUndo());
+    QVERIFY(!buffer.undo());
+    // And redo walks back to the edited text in as many steps.
+    for (qsizetype i = 0; i < afterEachUndo.size(); ++i)
+        QVERIFY(buffer.redo());
+    QVERIFY(!buffer.canRedo());
+    QCOMPARE(buffer.text(), edited);
+}
+
+void tst_TextBuffer::undoRestoresTheSelection()
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("hello world"));
+    buffer.insert(5, "a", Kind::Typing, {5, 5});
+    buffer.insert(6, "b", Kind::Typing, {6, 6});
+    QCOMPARE(buffer.undo(), std::optional(TextSelection{5, 5}));
+    QCOMPARE(buffer.redo(), std::optional(TextSelection{7, 7}));
+    buffer.replace(0, 5, "HI", {0, 5});
+    QCOMPARE(buffer.undo(), std::optional(TextSelection{0, 5}));
+    QCOMPARE(buffer.text(), std::string("helloab world"));
+    QCOMPARE(buffer.redo(), std::optional(TextSelection{2, 2}));
+}
+
+void tst_TextBuffer::readsTheGoldenFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList files = QDir(data).entryList({"*.fxp"}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString& file : files)
+        QTest::newRow(qPrintable(file)) << file.chopped(4);
+}
+
+void tst_TextBuffer::readsTheGoldenFiles()
+{
+    QFETCH(QString, name);
+    const QByteArray expected = contentsOf(data + "/" + name + ".expected");
+    TextBuffer buffer;
+    QVERIFY(buffer.load((data + "/" + name + ".fxp").toStdString()) || expected.isEmpty());
+    QCOMPARE(arrayOf(buffer.text()), expected);
+    QCOMPARE(buffer.lineCount(), Offset(expected.count('\n') + 1));
+    QVERIFY(!buffer.canUndo());
+}
+
+void tst_TextBuffer::normalisesWhereverThePartsEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n");
+    QTest::newRow("LF") << QByteArray("ab\ncd\n\n");
+    QTest::newRow("lone CR, at the end too") << QByteArray("ab\rcd\r");
+    QTest::newRow("only CR") << QByteArray("\r\r\r\r");
+    QTest::newRow("LF CR") << QByteArray("\n\r\n\r");
+    QTest::newRow("zero bytes") << QByteArray(5, '\0');
+    QTest::newRow("empty") << QByteArray();
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte)
+        all += char(byte);
+    QTest::newRow("every byte value") << all + all;
+}
+
+// However the text arrives (whole, cut in two anywhere, byte by byte), its block is the text
+// normalised, with every LF indexed.
+void tst_TextBuffer::normalisesWhereverThePartsEnd()
+{
+    QFETCH(QByteArray, bytes);
+    const std::string text = bytesOf(bytes);
+    const std::string expected = normaliseLineBreaksReference(text);
+    const auto check = [&](TextBlockBuilder& builder) {
+        const std::unique_ptr<TextBlock> block = builder.finish();
+        QCOMPARE(arrayOf(std::string(block->data(), std::size_t(block->size()))), arrayOf(expected));
+        for (std::uint64_t at = 0; at <= block->size(); ++at) {
+            const auto lineFeeds = std::count(expected.begin(), expected.begin() + std::ptrdiff_t(at), '\n');
+            QCOMPARE(block->lineFeedsBefore(at), std::uint64_t(lineFeeds));
+        }
+    };
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        TextBlockBuilder builder(text.size());
+        std::memcpy(builder.room(), text.data(), cut);
+        builder.added(cut);
+        QVERIFY(builder.roomSize() >= text.size() - cut);
+        std::memcpy(builder.room(), text.data() + cut, text.size() - cut);
+        builder.added(text.size() - cut);
+        check(builder);
+    }
+    TextBlockBuilder builder(text.size());
+    for (const char byte : text) {
+        *builder.room() = byte;
+        builder.added(1);
+    }
+    check(builder);
+}
+
+void tst_TextBuffer::keepsTheBytesWhereTheyWereRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("all CR LF") << QByteArray("first\r\nsecond\r\nthird") << true;
+    QByteArray large;
+    for (int line = 0; line < 100000; ++line)
+        large += "a line of an effects file\r\n";
+    QTest::newRow("all CR LF, megabytes") << large << true;
+    QTest::newRow("LF, normalised where it was read") << QByteArray("first\nsecond\n") << true;
+}
+
+// The block's bytes are the ones written where the builder said: no second copy of the text.
+void tst_TextBuffer::keepsTheBytesWhereTheyWereRead()
+{
+    QFETCH(QByteArray, bytes);
+    TextBlockBuilder builder(std::uint64_t(bytes.size()));
+    char* const first = builder.room();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qsizetype part = std::min<qsizetype>(qsizetype(builder.roomSize()), bytes.size() - done);
+        std::memcpy(builder.room(), bytes.constData() + done, std::size_t(part));
+        builder.added(std::size_t(part));
+        done += part;
+    }
+    const std::unique_ptr<TextBlock> block = builder.finish();
+    QCOMPARE(static_cast<const void*>(block->data()), static_cast<const void*>(first));
+    QCOMPARE(arrayOf(std::string(block->data(), std::size_t(block->size()))),
+             arrayOf(normaliseLineBreaksReference(bytesOf(bytes))));
+}
+
+void tst_TextBuffer::readsInChunks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // A read brings at most a mebibyte: a break cut there is still one break.
+    const QByteArray fill(1024 * 1024 - 1, 'a');
+    QTest::newRow("CR LF cut between two reads") << fill + "\r\n" + fill + "\r\nend";
+    QTest::newRow("lone CR at the end of a read") << fill + "\rb" + fill + "\r";
+    QTest::newRow("LF at the start of a read") << fill + "a\nb";
+    QTest::newRow("megabytes of CR alone") << QByteArray(3 * 1024 * 1024 + 1, '\r');
+    QTest::newRow("megabytes of LF alone") << QByteArray(3 * 1024 * 1024 + 1, '\n');
+    QTest::newRow("zero bytes only") << QByteArray(2 * 1024 * 1024 + 3, '\0');
+}
+
+void tst_TextBuffer::readsInChunks()
+{
+    QFETCH(QByteArray, bytes);
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath("chunks.fxp");
+    writeFile(path, bytes);
+    std::vector<Offset> reported;
+    const TextBuffer::Loaded loaded = TextBuffer::read(path.toStdString(), nullptr, [&](Offset done, Offset total) {
+        QCOMPARE(total, Offset(bytes.size()));
+        reported.push_back(done);
+    });
+    QVERIFY(reported.size() > 1);
+    QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+    QCOMPARE(reported.back(), Offset(bytes.size()));
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::read(path.toStdString()));
+    const std::string expected = normaliseLineBreaksReference(bytesOf(bytes));
+    QVERIFY(buffer.text() == expected);
+    QCOMPARE(buffer.lineCount(), Offset(std::count(expected.begin(), expected.end(), '\n') + 1));
+    const auto firstBreak = expected.find('\n');
+    QCOMPARE(buffer.offsetOfLine(1), firstBreak == std::string::npos ? expected.size() : firstBreak + 1);
+    QVERIFY(buffer.holds(loaded));
+}
+
+void tst_TextBuffer::failedReadLeavesTheTextAlone()
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("kept\r\n"));
+    buffer.insert(4, "!", Kind::Typing);
+    const QTemporaryDir folder;
+    const std::string missing = folder.filePath("missing.fxp").toStdString();
+    QVERIFY_THROWS_EXCEPTION(Exception, buffer.load(missing));
+    QCOMPARE(buffer.text(), std::string("kept!\r\n"));
+    QVERIFY(buffer.undo());
+    QCOMPARE(buffer.text(), std::string("kept\r\n"));
+}
+
+void tst_TextBuffer::cancelledReadLeavesTheTextAlone()
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("large.fxp");
+    writeFile(path, QByteArray(3 * 1024 * 1024, 'x'));
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("kept"));
+    std::atomic<bool> cancelled = false;
+    int parts = 0;
+    const auto cancelAfterOnePart = [&](Offset, Offset) {
+        ++parts;
+        cancelled = true;
+    };
+    QVERIFY_THROWS_EXCEPTION(EAbort, buffer.replaceAll(TextBuffer::read(path.toStdString(), &cancelled, cancelAfterOnePart)));
+    QCOMPARE(parts, 1);
+    QCOMPARE(buffer.text(), std::string("kept"));
+}
+
+void tst_TextBuffer::loadClearsTheHistory()
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("old"));
+    buffer.insert(3, "er", Kind::Typing);
+    QVERIFY(buffer.canUndo());
+    buffer.replaceAll(TextBuffer::fromBytes("new\n"));
+    QCOMPARE(buffer.text(), std::string("new\r\n"));
+    QVERIFY(!buffer.canUndo());
+    QVERIFY(!buffer.canRedo());
+}
+
+// Edits leave pieces of the loaded block and of typed text side by side; the file gets them all.
+void tst_TextBuffer::savesByteForByteAfterEdits()
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("saved.fxp");
+    TextBuffer buffer;
+    QVERIFY(buffer.load((data + "/every-byte.fxp").toStdString()));
+    std::string expected = bytesOf(contentsOf(data + "/every-byte.expected"));
+    const auto edit = [&](Offset from, Offset to, const std::string& bytes) {
+        buffer.replace(from, to, bytes);
+        expected.replace(std::size_t(from), std::size_t(to - from), bytes);
+    };
+    edit(0, 0, "start\r\n");
+    edit(100, 110, std::string("\0\xff", 2));
+    edit(200, 201, "");
+    edit(expected.size(), expected.size(), "end");
+    buffer.save(path.toStdString());
+    QCOMPARE(contentsOf(path), arrayOf(expected));
+
+    // The same after undoing one of them: pieces taken back from the history.
+    QVERIFY(buffer.undo());
+    expected.resize(expected.size() - 3);
+    buffer.save(path.toStdString());
+    QCOMPARE(contentsOf(path), arrayOf(expected));
+}
 
 void tst_TextBuffer::typedCharactersSaveAsTheirOwnBytes_data()
 {

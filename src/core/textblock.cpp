@@ -1,0 +1,181 @@
+#include "textblock.h"
+
+#include "hugepages.h"
+#include "linebreaks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t hugePage = 2 * 1024 * 1024;
+constexpr std::size_t chunk = 1024 * 1024;
+
+std::size_t pageSize()
+{
+    static const auto size = std::size_t(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
+
+// Anonymous memory straight from the kernel rather than the heap: untouched parts of a
+// generous reservation cost nothing, its tail can be given back once the text's size is known,
+// and a large one starts on a huge page boundary so that all of it can be backed by huge pages.
+char* mapMemory(std::size_t& size)
+{
+    size = roundUp(std::max<std::size_t>(size, 1), pageSize());
+    const bool large = size >= 2 * hugePage;
+    const std::size_t mapped = large ? size + hugePage : size;
+    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (address == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<char*>(address);
+    if (!large)
+        return start;
+    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), hugePage));
+    if (aligned > start)
+        munmap(start, std::size_t(aligned - start));
+    if (aligned + size < start + mapped)
+        munmap(aligned + size, std::size_t(start + mapped - (aligned + size)));
+    adviseHugePages(aligned, size);
+    return aligned;
+}
+
+} // namespace
+
+TextBlock::TextBlock(std::size_t capacity) : m_capacity(capacity)
+{
+    m_data = mapMemory(m_capacity);
+}
+
+TextBlock::~TextBlock()
+{
+    if (m_data)
+        munmap(m_data, m_capacity);
+}
+
+std::uint64_t TextBlock::append(std::string_view bytes)
+{
+    const std::uint64_t start = m_size;
+    const std::size_t indexed = m_lineFeeds.size();
+    try {
+        for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
+            m_lineFeeds.push_back(start + at);
+    } catch (...) {
+        m_lineFeeds.resize(indexed);
+        throw;
+    }
+    std::memcpy(m_data + start, bytes.data(), bytes.size());
+    m_size += bytes.size();
+    return start;
+}
+
+std::uint64_t TextBlock::lineFeedsBefore(std::uint64_t offset) const noexcept
+{
+    return std::uint64_t(std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), offset) - m_lineFeeds.begin());
+}
+
+// mremap moves the pages rather than their bytes, so growing costs no copy.
+void TextBlock::growTo(std::size_t capacity)
+{
+    capacity = roundUp(capacity, pageSize());
+    void* moved = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    m_data = static_cast<char*>(moved);
+    m_capacity = capacity;
+}
+
+void TextBlock::trim() noexcept
+{
+    const std::size_t kept = roundUp(std::max<std::size_t>(std::size_t(m_size), 1), pageSize());
+    if (kept < m_capacity) {
+        munmap(m_data + kept, m_capacity - kept);
+        m_capacity = kept;
+    }
+    m_lineFeeds.shrink_to_fit();
+}
+
+// Every byte becomes at most two, so twice the expected size is reserved: address space only,
+// of which a text with CR LF breaks touches half.
+TextBlockBuilder::TextBlockBuilder(std::uint64_t size)
+    : m_block(std::make_unique<TextBlock>(std::size_t(2 * size + 2)))
+{
+}
+
+char* TextBlockBuilder::room()
+{
+    roomSize();
+    return m_block->m_data + m_block->m_size;
+}
+
+// Room for a part and for the line breaks it may gain: the bytes not normalised yet and the
+// new ones may each become two.
+std::size_t TextBlockBuilder::roomSize()
+{
+    const std::size_t pending = std::size_t(m_block->m_size - m_scanned);
+    const std::size_t free = m_block->m_capacity - std::size_t(m_block->m_size);
+    if (free < 2 * pending + 2)
+        m_block->growTo(2 * m_block->m_capacity + 2 * chunk);
+    const std::size_t fits = (m_block->m_capacity - std::size_t(m_block->m_size) - pending) / 2;
+    return std::min(fits, chunk);
+}
+
+void TextBlockBuilder::added(std::size_t count)
+{
+    m_block->m_size += count;
+    normalise(false);
+}
+
+std::unique_ptr<TextBlock> TextBlockBuilder::finish()
+{
+    normalise(true);
+    m_block->trim();
+    return std::move(m_block);
+}
+
+// Normalises the bytes from m_scanned on, where they are. A CR at the end of a part may be the
+// first half of a pair whose LF comes with the next part, so it waits for it, unless this is
+// the end. Each lone break turns one byte into two, so the bytes after it move right: done
+// from the back, each byte moves once, and the part is still in the cache when it is indexed.
+void TextBlockBuilder::normalise(bool atEnd)
+{
+    char* const data = m_block->m_data;
+    const std::uint64_t end = m_block->m_size;
+    std::uint64_t last = end;
+    if (!atEnd && last > m_scanned && data[last - 1] == '\r')
+        --last;
+    if (last == m_scanned)
+        return;
+
+    char* const part = data + m_scanned;
+    const std::size_t length = std::size_t(last - m_scanned);
+    auto& lineFeeds = m_block->m_lineFeeds;
+    const std::size_t indexed = lineFeeds.size();
+    m_lone.clear();
+    findLineBreaks(std::string_view(part, length), m_scanned, lineFeeds, m_lone);
+    const std::size_t added = m_lone.size();
+    if (added != 0) {
+        lineFeeds.resize(indexed);
+        std::memmove(part + length + added, part + length, std::size_t(end - last));
+        std::size_t from = length;
+        std::size_t to = length + added;
+        for (std::size_t j = added; j-- > 0;) {
+            const std::size_t at = m_lone[j];
+            const std::size_t after = from - (at + 1);
+            std::memmove(part + to - after, part + at + 1, after);
+            to -= after;
+            part[--to] = '\n';
+            part[--to] = '\r';
+            from = at;
+        }
+        m_lone.clear();
+        findLineBreaks(std::string_view(part, length + added), m_scanned, lineFeeds, m_lone);
+        m_block->m_size += added;
+    }
+    m_scanned = last + added;
+}

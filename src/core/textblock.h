@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// A run of a text's bytes in memory of its own, with the offset of every LF byte in it, so that
+// the line breaks in any part of it are counted by two binary searches. A loaded file is one
+// block, read-only once built; typed and pasted text goes to blocks that are only appended to.
+// Either way bytes once in a block never move or change, so pieces may point at them for as
+// long as the block lives.
+class TextBlock {
+public:
+    // An empty block with room for `capacity` bytes, for appending to.
+    explicit TextBlock(std::size_t capacity);
+    ~TextBlock();
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    const char* data() const noexcept { return m_data; }
+    std::uint64_t size() const noexcept { return m_size; }
+    std::string_view bytes(std::uint64_t from, std::uint64_t length) const noexcept
+    {
+        return {m_data + from, std::size_t(length)};
+    }
+    std::size_t room() const noexcept { return m_capacity - std::size_t(m_size); }
+
+    // Copies `bytes` (no more than room()) after the bytes already here; returns where they start.
+    std::uint64_t append(std::string_view bytes);
+
+    // How many LF bytes lie in [0, offset).
+    std::uint64_t lineFeedsBefore(std::uint64_t offset) const noexcept;
+    std::uint64_t lineFeedsIn(std::uint64_t from, std::uint64_t to) const noexcept
+    {
+        return lineFeedsBefore(to) - lineFeedsBefore(from);
+    }
+    // The offset of LF number `index`, counted from 0.
+    std::uint64_t lineFeed(std::uint64_t index) const noexcept { return m_lineFeeds[std::size_t(index)]; }
+
+private:
+    friend class TextBlockBuilder;
+    void growTo(std::size_t capacity);
+    void trim() noexcept;
+
+    char* m_data = nullptr;
+    std::size_t m_capacity = 0;
+    std::uint64_t m_size = 0;
+    std::vector<std::uint64_t> m_lineFeeds;
+};
+
+// Builds a loaded text's block from bytes that arrive in parts (a file read in chunks): each
+// part goes straight into the block's memory at room(), and added() makes its line breaks CR LF
+// there and indexes them in the same scan. When a text's breaks are all CR LF already, the
+// bytes written at room() are the block's bytes: nothing is copied.
+class TextBlockBuilder {
+public:
+    // For a text of about `size` bytes; more may come, at the cost of growing the block.
+    explicit TextBlockBuilder(std::uint64_t size);
+
+    // Where the next bytes go, and how many of them fit there (never 0).
+    char* room();
+    std::size_t roomSize();
+    void added(std::size_t count);
+
+    std::unique_ptr<TextBlock> finish();
+
+private:
+    void normalise(bool atEnd);
+
+    std::unique_ptr<TextBlock> m_block;
+    std::uint64_t m_scanned = 0;  // bytes before this are normalised and indexed
+    std::vector<std::size_t> m_lone;
+};
