@@ -1,26 +1,41 @@
-// The real main window with its open and save dialogs answered at once, so that a load is timed
-// from the moment the dialog is confirmed to the first paint that shows the text, and to idle.
-//   quillstone_loadbench FILE [SAVE_TO]
-// Prints one line: paint=<s> idle=<s> key=<ms> hwm=<kB> [save=<s>], or error=<message>.
-// "key" is how long a keystroke could have waited and taken at worst from the first paint until
-// the process was idle: the longest the event loop was held up (a timer every 20 ms notes how
-// late it fires), plus what one key and the repaint it asks for take once idle. "idle" is the
-// last moment the CPU time grew before 500 ms in which it grew by less than 25 ms.
+// The real main window with its open and save dialogs answered at once, driven with key events
+// the way a user's keys arrive, timed inside the process.
+//   quillstone_loadbench [--keys] [--edits] [--save SAVE_TO] FILE
+// Prints one line, field by field as each is measured, ending in "end" (a run cut short lacks it):
+//   paint=<s> answer=<s> idle=<s> hwm=<kB> base=<kB> [save=<s>] [<key figures>] end
+// or error=<message>. Times of loads are from the moment the dialog is confirmed: "paint" to the
+// end of the first paint of the pane that shows the text; "answer" to the end of the paint that
+// follows the first key handled after it (a key posted at that first paint). "idle" is the last
+// moment the CPU time grew before 500 ms in which it grew by less than 25 ms. "hwm" is the peak
+// resident memory, "base" what it was just before the load.
+// A key's time runs from posting it to the pane until its repaint has been painted, the event
+// loop doing everything else it would meanwhile. Series print <name>Median=<ms> <name>Worst=<ms>.
+//   --keys   100 characters typed at the start, the middle and the end of the text
+//   --edits  the first Backspace; Ctrl+End and PgDn; Ctrl+A, Delete, Ctrl+Z; a 50 MB Ctrl+V, Ctrl+Z
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QTimer>
 
 #include "hoverbutton.h"
 #include "modalboxes.h"
+#include "textbuffer.h"
 #include "textpane.h"
 #include "tform1.h"
 
@@ -33,10 +48,15 @@ double seconds(Clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-double cpuSeconds(clockid_t clock)
+double milliseconds(Clock::duration duration)
+{
+    return seconds(duration) * 1000;
+}
+
+double processCpuSeconds()
 {
     timespec now {};
-    clock_gettime(clock, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
@@ -48,6 +68,81 @@ long peakResidentKilobytes()
             return std::stol(line.substr(6));
     }
     return -1;
+}
+
+void print(const char* format, auto... values)
+{
+    std::printf(format, values...);
+    std::fflush(stdout);
+}
+
+// The pane read through whichever interface it has: the text as bytes when it has a buffer,
+// QPlainTextEdit's document otherwise.
+template <class Pane>
+const TextBuffer* bufferOf(const Pane& pane)
+{
+    if constexpr (requires { pane.buffer(); }) {
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(pane.buffer())>>)
+            return pane.buffer();
+        else
+            return &pane.buffer();
+    }
+    return nullptr;
+}
+
+template <class Pane>
+std::uint64_t textSize(const Pane& pane)
+{
+    if constexpr (requires { pane.buffer(); })
+        return bufferOf(pane)->size();
+    else
+        return std::uint64_t(pane.document()->characterCount() - 1);
+}
+
+template <class Pane>
+std::uint64_t caretPosition(const Pane& pane)
+{
+    if constexpr (requires { pane.cursorPosition(); })
+        return std::uint64_t(pane.cursorPosition());
+    else
+        return std::uint64_t(pane.textCursor().position());
+}
+
+template <class Pane>
+void placeCaret(Pane& pane, std::uint64_t offset)
+{
+    if constexpr (requires { pane.setSelection(offset, offset); }) {
+        pane.setSelection(offset, offset);
+    } else {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(int(offset));
+        pane.setTextCursor(cursor);
+    }
+}
+
+// The middle of the text, where a caret may stand: never between the CR and the LF of a break.
+template <class Pane>
+std::uint64_t middleOf(const Pane& pane)
+{
+    std::uint64_t middle = textSize(pane) / 2;
+    if (const TextBuffer* buffer = bufferOf(pane)) {
+        if (middle > 0 && buffer->byteAt(middle) == '\n' && buffer->byteAt(middle - 1) == '\r')
+            --middle;
+    }
+    return middle;
+}
+
+// Text as it comes from another program's clipboard: lines of 78 characters, LF between them.
+QString clipboardText(qsizetype size)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789  ";
+    QString text(size, Qt::Uninitialized);
+    std::uint32_t seed = 12345;
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text[i] = i % 79 == 78 ? QChar(u'\n') : QChar(letters[(seed >> 16) % 64]);
+    }
+    return text;
 }
 
 // Confirms every file dialog with the next path; a failure is printed and ends the run.
@@ -66,27 +161,57 @@ public:
     void showMessage(const QString&) override {}
     void showError(const QString& text) override
     {
-        std::printf("error=%s\n", qPrintable(text));
-        std::fflush(stdout);
+        print(" error=%s\n", qPrintable(text));
         std::_Exit(1);
     }
 };
 
-class LoadTimer : public QObject {
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    // What X delivers with the key: the character typed, or the control character of Ctrl+letter.
+    QString text;
+};
+
+const Key typed {Qt::Key_A, Qt::NoModifier, QStringLiteral("a")};
+const Key left {Qt::Key_Left};
+const Key right {Qt::Key_Right};
+const Key backspace {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b")};
+const Key del {Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f")};
+const Key ctrlHome {Qt::Key_Home, Qt::ControlModifier};
+const Key ctrlEnd {Qt::Key_End, Qt::ControlModifier};
+const Key pageDown {Qt::Key_PageDown};
+const Key ctrlA {Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")};
+const Key ctrlV {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")};
+const Key ctrlZ {Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")};
+
+struct Options {
+    QString path;
+    QString savePath;
+    bool keys = false;
+    bool edits = false;
+};
+
+class Bench : public QObject {
 public:
-    LoadTimer(TForm1& form, ScriptedBoxes& boxes, QString savePath)
-        : m_form(form), m_boxes(boxes), m_savePath(std::move(savePath)),
+    Bench(TForm1& form, ScriptedBoxes& boxes, Options options)
+        : m_form(form), m_boxes(boxes), m_options(std::move(options)),
           m_pane(form.findChild<TextPane*>("Memo1"))
     {
         m_probe.setTimerType(Qt::PreciseTimer);
         m_probe.setInterval(probeInterval);
-        connect(&m_probe, &QTimer::timeout, this, &LoadTimer::probe);
+        connect(&m_probe, &QTimer::timeout, this, &Bench::probe);
+        m_pane->installEventFilter(this);
+        m_pane->viewport()->installEventFilter(this);
     }
 
-    void start(const QString& path)
+    void start()
     {
-        m_boxes.answers.push_back(path);
-        m_pane->viewport()->installEventFilter(this);
+        m_form.activateWindow();
+        m_pane->setFocus();
+        m_baseKilobytes = peakResidentKilobytes();
+        m_boxes.answers.push_back(m_options.path);
+        m_loading = true;
         m_confirmed = Clock::now();
         emit m_form.findChild<TVrDemoButton*>("VrDemoButton1")->clicked();
     }
@@ -94,16 +219,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint || m_pane->document()->characterCount() <= 1)
+        // The press has been handled once its release, posted after it, arrives.
+        if (watched == m_pane && event->type() == QEvent::KeyRelease && m_timing)
+            m_keyHandled = true;
+        if (watched != m_pane->viewport() || event->type() != QEvent::Paint || m_forwardingPaint)
             return false;
-        // The paint is done once the pane has handled it.
-        watched->removeEventFilter(this);
+        const bool firstPaint = m_loading && textSize(*m_pane) > 0;
+        if (!firstPaint && !(m_timing && m_keyHandled))
+            return false;
+        // The paint is done once the viewport has handled it.
+        m_forwardingPaint = true;
         QCoreApplication::sendEvent(watched, event);
-        m_painted = Clock::now();
-        m_lastBusy = m_painted;
-        m_lastCpu = workCpu();
-        m_nextProbe = m_painted + probeInterval;
-        m_probe.start();
+        m_forwardingPaint = false;
+        const Clock::time_point painted = Clock::now();
+        if (firstPaint)
+            shown(painted);
+        else
+            keyPainted(painted);
         return true;
     }
 
@@ -112,78 +244,215 @@ private:
     static constexpr std::chrono::milliseconds quietNeeded {500};
     // 5 % of the quiet stretch: well above a caret blink and the probe, far below any real work.
     static constexpr double busyCpu = 0.025;
+    // Keys follow each other at the pace of a held key's autorepeat.
+    static constexpr int keyGapMs = 30;
+    static constexpr int keysPerSeries = 100;
+    static constexpr qsizetype pasteSize = 50 * 1000 * 1000;
 
-    static double workCpu() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+    // One step of the script: a call made at once, or a key timed into `series` (none: untimed).
+    struct Step {
+        std::function<void()> call;
+        Key key;
+        std::vector<double>* series = nullptr;
+    };
+
+    void shown(Clock::time_point painted)
+    {
+        m_loading = false;
+        print("paint=%.3f", seconds(painted - m_confirmed));
+        const Key& answering = caretPosition(*m_pane) < textSize(*m_pane) ? right : left;
+        timeKey(answering, [this](Clock::time_point answered) {
+            print(" answer=%.3f", seconds(answered - m_confirmed));
+            m_lastBusy = answered;
+            m_lastCpu = processCpuSeconds();
+            m_probe.start();
+        });
+    }
 
     void probe()
     {
         const Clock::time_point fired = Clock::now();
-        const double cpu = workCpu();
+        const double cpu = processCpuSeconds();
         if (cpu - m_lastCpu > busyCpu) {
             m_lastBusy = fired;
             m_lastCpu = cpu;
         }
-        const auto late = fired > m_nextProbe ? fired - m_nextProbe : Clock::duration::zero();
-        m_longestWait = std::max(m_longestWait, seconds(late));
-        m_nextProbe = fired + probeInterval;
-        if (fired - m_lastBusy >= quietNeeded)
-            finish();
-    }
-
-    // What one key and the repaint it asks for take.
-    double keyCost() const
-    {
-        const Clock::time_point start = Clock::now();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_pane, &press);
-        QCoreApplication::sendEvent(m_pane, &release);
-        QCoreApplication::sendPostedEvents();
-        m_pane->viewport()->repaint();
-        return seconds(Clock::now() - start);
-    }
-
-    void finish()
-    {
+        if (fired - m_lastBusy < quietNeeded)
+            return;
         m_probe.stop();
-        std::printf("paint=%.3f idle=%.3f key=%.1f hwm=%ld", seconds(m_painted - m_confirmed),
-                    seconds(m_lastBusy - m_confirmed), (m_longestWait + keyCost()) * 1000,
-                    peakResidentKilobytes());
-        if (!m_savePath.isEmpty()) {
-            m_boxes.answers.push_back(m_savePath);
+        print(" idle=%.3f hwm=%ld base=%ld", seconds(m_lastBusy - m_confirmed), peakResidentKilobytes(),
+              m_baseKilobytes);
+        if (!m_options.savePath.isEmpty()) {
+            m_boxes.answers.push_back(m_options.savePath);
             const Clock::time_point start = Clock::now();
             emit m_form.findChild<TVrDemoButton*>("VrDemoButton4")->clicked();
-            std::printf(" save=%.3f", seconds(Clock::now() - start));
+            print(" save=%.3f", seconds(Clock::now() - start));
         }
-        std::printf("\n");
-        std::fflush(stdout);
-        QCoreApplication::quit();
+        script();
+        nextStep();
+    }
+
+    void script()
+    {
+        // The first edit after the load: the answering key moved the caret off the first byte.
+        if (m_options.edits)
+            timed("backspace", backspace);
+        if (m_options.keys) {
+            typeAt("keyStart", [] { return std::uint64_t(0); });
+            typeAt("keyMiddle", [this] { return middleOf(*m_pane); });
+            typeAt("keyEnd", [this] { return textSize(*m_pane); });
+        }
+        if (!m_options.edits)
+            return;
+        for (int i = 0; i < 10; ++i) {
+            key(ctrlHome);
+            key(ctrlEnd, &m_series["ctrlEnd"]);
+        }
+        report("ctrlEnd");
+        key(ctrlHome);
+        for (int i = 0; i < keysPerSeries; ++i)
+            key(pageDown, &m_series["pageDown"]);
+        report("pageDown");
+        timed("selectAll", ctrlA);
+        timed("deleteAll", del);
+        timed("deleteUndo", ctrlZ);
+        call([this] {
+            QGuiApplication::clipboard()->setText(clipboardText(pasteSize));
+            placeCaret(*m_pane, middleOf(*m_pane));
+        });
+        timed("paste", ctrlV);
+        timed("pasteUndo", ctrlZ);
+    }
+
+    // A series of typed characters at the place `where` gives when the series starts. One step
+    // left and back first brings the caret into view, as the click that put it there would have.
+    void typeAt(const std::string& name, std::function<std::uint64_t()> where)
+    {
+        call([this, where] { placeCaret(*m_pane, where()); });
+        call([this] {
+            const bool atStart = caretPosition(*m_pane) == 0;
+            m_steps.push_front({{}, atStart ? left : right});
+            m_steps.push_front({{}, atStart ? right : left});
+        });
+        for (int i = 0; i < keysPerSeries; ++i)
+            key(typed, &m_series[name]);
+        report(name);
+    }
+
+    void call(std::function<void()> call) { m_steps.push_back({std::move(call), {}}); }
+    void key(const Key& key, std::vector<double>* series = nullptr) { m_steps.push_back({{}, key, series}); }
+    void timed(const std::string& name, const Key& pressed)
+    {
+        key(pressed, &m_series[name]);
+        report(name);
+    }
+
+    void report(const std::string& name)
+    {
+        call([this, name] {
+            std::vector<double>& series = m_series[name];
+            std::sort(series.begin(), series.end());
+            if (series.size() == 1)
+                print(" %s=%.1f", name.c_str(), series.front());
+            else
+                print(" %sMedian=%.1f %sWorst=%.1f", name.c_str(), series[(series.size() - 1) / 2], name.c_str(),
+                      series.back());
+        });
+    }
+
+    void nextStep()
+    {
+        while (!m_steps.empty() && m_steps.front().call) {
+            const std::function<void()> call = std::move(m_steps.front().call);
+            m_steps.pop_front();
+            call();
+        }
+        if (m_steps.empty()) {
+            print(" end\n");
+            // Tearing down a large text is no part of what is measured.
+            std::_Exit(0);
+        }
+        const Step step = m_steps.front();
+        m_steps.pop_front();
+        timeKey(step.key, [this, step](Clock::time_point painted) {
+            if (step.series)
+                step.series->push_back(milliseconds(painted - m_sent));
+            QTimer::singleShot(keyGapMs, this, &Bench::nextStep);
+        });
+    }
+
+    // Posts the key's press and release to the pane and calls `done` with the end of the first
+    // paint after the press was handled.
+    void timeKey(const Key& key, std::function<void(Clock::time_point)> done)
+    {
+        m_whenPainted = std::move(done);
+        m_timing = true;
+        m_keyHandled = false;
+        m_sent = Clock::now();
+        QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyPress, key.key, key.modifiers, key.text));
+        QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyRelease, key.key, key.modifiers, key.text));
+    }
+
+    void keyPainted(Clock::time_point painted)
+    {
+        m_timing = false;
+        const auto done = std::move(m_whenPainted);
+        done(painted);
     }
 
     TForm1& m_form;
     ScriptedBoxes& m_boxes;
-    QString m_savePath;
+    const Options m_options;
     TextPane* m_pane;
     QTimer m_probe;
-    Clock::time_point m_confirmed, m_painted, m_lastBusy, m_nextProbe;
+    std::deque<Step> m_steps;
+    std::map<std::string, std::vector<double>> m_series;
+    std::function<void(Clock::time_point)> m_whenPainted;
+    Clock::time_point m_confirmed, m_sent, m_lastBusy;
     double m_lastCpu = 0;
-    double m_longestWait = 0;
+    long m_baseKilobytes = 0;
+    bool m_loading = false;
+    bool m_timing = false;
+    bool m_keyHandled = false;
+    bool m_forwardingPaint = false;
 };
+
+std::optional<Options> parse(const QStringList& arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--keys"))
+            options.keys = true;
+        else if (argument == QLatin1String("--edits"))
+            options.edits = true;
+        else if (argument == QLatin1String("--save") && i + 1 < arguments.size())
+            options.savePath = arguments[++i];
+        else if (options.path.isEmpty() && !argument.startsWith(u'-'))
+            options.path = argument;
+        else
+            return std::nullopt;
+    }
+    if (options.path.isEmpty())
+        return std::nullopt;
+    return options;
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [SAVE_TO]\n", argv[0]);
+    const std::optional<Options> options = parse(QCoreApplication::arguments());
+    if (!options) {
+        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--save SAVE_TO] FILE\n", argv[0]);
         return 2;
     }
     ScriptedBoxes boxes;
     TForm1 form(boxes);
-    LoadTimer timer(form, boxes, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+    Bench bench(form, boxes, *options);
     form.show();
     // Starts once the window is up and has settled, as a user's click would.
-    QTimer::singleShot(1000, &timer, [&] { timer.start(QString::fromLocal8Bit(argv[1])); });
+    QTimer::singleShot(1000, &bench, &Bench::start);
     return application.exec();
 }

@@ -3,12 +3,14 @@
 # ratio, and whether the goal is met. `make bench` builds build-bench (Release) and calls this.
 #   bench/run.sh BUILD_FOLDER
 # BENCH_RUNS (5) runs of each whole-program figure, the median shown; BENCH_PEER_TIMEOUT (30 s)
-# ends a run that does not reach idle, and that figure's series with it.
+# ends a peer's run that does not reach idle, BENCH_OWN_TIMEOUT (120 s) one of our load runs with
+# its key series, and either ends that figure's series with it.
 set -euo pipefail
 
 BUILD=$(cd "${1:?build folder}" && pwd)
 RUNS=${BENCH_RUNS:-5}
 PEER_TIMEOUT=${BENCH_PEER_TIMEOUT:-30}
+OWN_TIMEOUT=${BENCH_OWN_TIMEOUT:-120}
 PEERS=(featherpad gedit mousepad geany kwrite)
 QUILLSTONE=$BUILD/src/app/quillstone
 LOADBENCH=$BUILD/bench/quillstone_loadbench
@@ -60,6 +62,8 @@ crlf_file() { (set +o pipefail; base64 -w 78 /dev/urandom | tr '+/' '  ' | sed '
 crlf_file 1 "$WORK/crlf1.fxp"
 crlf_file 10 "$WORK/crlf10.fxp"
 crlf_file 100 "$WORK/crlf100.fxp"
+# Ours only: the peers would take minutes a run on it.
+crlf_file 1000 "$WORK/crlf1000.fxp"
 (set +o pipefail; base64 -w 0 /dev/urandom | tr '+/' '  ' | head -c $((10 * MB)) > "$WORK/line10.fxp")
 
 say "starting Xvfb and openbox"
@@ -78,15 +82,25 @@ sleep 1
 median() {
     printf '%s\n' "$@" | sed 's/^timeout$/999999/' | sort -g | awk '{v[NR]=$1} END{m=v[int((NR+1)/2)]; print (m==999999 ? "timeout" : m)}'
 }
-# field NAME LINE: the value of NAME=... in a result line.
-field() { printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+# field NAME LINE: the value of NAME=... in a result line, "timeout" when the line lacks it.
+field() { local value; value=$(printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"); echo "${value:-timeout}"; }
 
 TABLE=$WORK/table
 : > "$TABLE"
 # row WHAT OURS REFERENCE RATIO GOAL MET
 row() { printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >> "$TABLE"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="timeout"||b=="timeout"||b==0) print "-"; else printf "%.2f", a/b }'; }
-meets() { awk -v r="$1" -v op="$2" -v g="$3" 'BEGIN{ if (r=="-") print "no"; else if (op=="<=") print (r<=g?"yes":"no"); else if (op==">=") print (r>=g?"yes":"no"); else print (r<g?"yes":"no") }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="timeout"||b=="timeout"||a==""||b==""||b==0) print "-"; else printf "%.2f", a/b }'; }
+# meets VALUE OP GOAL [VALUE OP GOAL...]: yes when every value meets its goal.
+meets() {
+    local verdict=yes
+    while [ $# -ge 3 ]; do
+        [ "$(awk -v r="$1" -v op="$2" -v g="$3" 'BEGIN{ if (r=="-"||r=="timeout"||r=="") print "no"; else if (op=="<=") print (r<=g?"yes":"no"); else if (op==">=") print (r>=g?"yes":"no"); else if (op=="=") print (r==g?"yes":"no"); else print (r<g?"yes":"no") }')" = yes ] || verdict=no
+        shift 3
+    done
+    echo "$verdict"
+}
+# perByte KILOBYTES [BASE_KILOBYTES] BYTES: the memory over the base, per byte of the file.
+perByte() { awk -v k="$1" -v b="$2" -v n="$3" 'BEGIN{ if (k=="timeout"||b=="timeout"||k==""||k<=0) print "timeout"; else printf "%.2f", (k-b)*1024/n }'; }
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
 say "core micro benchmarks (load average $(load_average))"
@@ -103,37 +117,52 @@ runs() {
         case $line in *timeout*|"") break ;; esac
     done
 }
+# ownRuns N COMMAND...: the same for quillstone_loadbench, whose complete lines end in "end".
+ownRuns() {
+    local n=$1; shift
+    local i line
+    for i in $(seq "$n"); do
+        line=$(timeout "$OWN_TIMEOUT" "$@" 2>/dev/null || true)
+        echo "$line"
+        case $line in *" end") ;; *) break ;; esac
+    done
+}
 medianOf() { # FIELD LINES...
     local name=$1; shift
     local values=()
-    for line in "$@"; do values+=("$(field "$name" "$line" || true)"); done
-    [ ${#values[@]} -gt 0 ] && [ -n "${values[0]}" ] || { echo timeout; return; }
+    for line in "$@"; do [ -n "$line" ] && values+=("$(field "$name" "$line")"); done
+    [ ${#values[@]} -gt 0 ] || { echo timeout; return; }
     median "${values[@]}"
 }
 
 say "start-up (load average $(load_average))"
-declare -A START
+# Watched on to idle: the peak memory of an empty start is what a peer's loads are held over.
+declare -A START BASE_HWM
 "$RUNWATCH" --timeout 20 -- "$QUILLSTONE" >/dev/null 2>&1 || true   # warms the caches
-mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --timeout 20 -- "$QUILLSTONE")
+mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --idle --timeout 20 -- "$QUILLSTONE")
 START[quillstone]=$(medianOf mapped "${lines[@]}")
 for peer in "${AVAILABLE[@]}"; do
     "$RUNWATCH" --timeout 20 -- "$peer" >/dev/null 2>&1 || true
-    mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --timeout 20 -- "$peer")
+    mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --idle --timeout 20 -- "$peer")
     START[$peer]=$(medianOf mapped "${lines[@]}")
+    BASE_HWM[$peer]=$(medianOf hwm "${lines[@]}")
 done
 
 say "loads in Quillstone (load average $(load_average))"
-declare -A PAINT IDLE KEY HWM
-SAVE=timeout
-for name in crlf1 crlf10 crlf100 line10; do
-    savePath=
-    [ "$name" = crlf100 ] && savePath=$WORK/saved.fxp
-    mapfile -t lines < <(runs "$RUNS" timeout "$PEER_TIMEOUT" "$LOADBENCH" "$WORK/$name.fxp" $savePath)
-    PAINT[$name]=$(medianOf paint "${lines[@]}")
-    IDLE[$name]=$(medianOf idle "${lines[@]}")
-    HWM[$name]=$(medianOf hwm "${lines[@]}")
-    KEY[$name]=$(printf '%s\n' "${lines[@]}" | sed -n 's/.*key=\([0-9.]*\).*/\1/p' | sort -g | tail -n1)
-    [ "$name" = crlf100 ] && SAVE=$(medianOf save "${lines[@]}")
+# OURS[file.field]: the median of each figure quillstone_loadbench printed for the file.
+declare -A OURS
+KEY_FIGURES=(keyStartMedian keyStartWorst keyMiddleMedian keyMiddleWorst keyEndMedian keyEndWorst)
+EDIT_FIGURES=(save backspace ctrlEndMedian ctrlEndWorst pageDownMedian pageDownWorst selectAll deleteAll
+              deleteUndo paste pasteUndo)
+for name in crlf1 crlf10 crlf100 crlf1000 line10; do
+    options=()
+    figures=(paint answer idle hwm base)
+    case $name in
+    crlf100) options=(--keys --edits --save "$WORK/saved.fxp"); figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}") ;;
+    line10) options=(--keys); figures+=("${KEY_FIGURES[@]}") ;;
+    esac
+    mapfile -t lines < <(ownRuns "$RUNS" "$LOADBENCH" "${options[@]}" "$WORK/$name.fxp")
+    for figure in "${figures[@]}"; do OURS[$name.$figure]=$(medianOf "$figure" "${lines[@]}"); done
     rm -f "$WORK/saved.fxp"
 done
 
@@ -149,18 +178,20 @@ done
 COPY=$(median "${copies[@]}")
 
 say "loads in the peers, file on their command line (load average $(load_average))"
-declare -A PEER_IDLE PEER_HWM PEER_LINE
+declare -A PEER_IDLE PEER_HWM PEER_LINE PEER_LINE_HWM
 for peer in "${AVAILABLE[@]}"; do
     mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --idle --timeout "$PEER_TIMEOUT" -- "$peer" "$WORK/crlf100.fxp")
     PEER_IDLE[$peer]=$(medianOf idle "${lines[@]}")
     PEER_HWM[$peer]=$(medianOf hwm "${lines[@]}")
     mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --idle --timeout "$PEER_TIMEOUT" -- "$peer" "$WORK/line10.fxp")
     PEER_LINE[$peer]=$(medianOf idle "${lines[@]}")
+    PEER_LINE_HWM[$peer]=$(medianOf hwm "${lines[@]}")
 done
 
 say "wake-ups over 10 s idle (load average $(load_average))"
-WAKE_INACTIVE=$(field wakeups "$("$RUNWATCH" --idle --wakeups inactive --timeout 20 -- "$QUILLSTONE")" || echo -)
-WAKE_FOCUSED=$(field wakeups "$("$RUNWATCH" --idle --wakeups focused --timeout 20 -- "$QUILLSTONE")" || echo -)
+WAKE_INACTIVE=$(field wakeups "$("$RUNWATCH" --idle --wakeups inactive --timeout 20 -- "$QUILLSTONE")")
+# The caret stops blinking 10 s after the last input, here the activation.
+WAKE_FOCUSED=$(field wakeups "$("$RUNWATCH" --idle --wakeups focused --wakeups-after 11 --timeout 20 -- "$QUILLSTONE")")
 
 # best MAP: the smallest figure among the peers and its peer, "timeout" when none finished.
 best() {
@@ -183,24 +214,57 @@ read -r bestLine bestLinePeer < <(best PEER_LINE)
 
 r=$(ratio "${START[quillstone]}" "$bestStart")
 row "start-up, exec to window mapped (s)" "${START[quillstone]}" "$bestStart ($bestStartPeer)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
-third=$(awk -v b="$bestIdle" 'BEGIN{ if (b=="timeout") print "timeout"; else printf "%.3f", b/3 }')
-r=$(ratio "${PAINT[crlf100]}" "$bestIdle")
-row "100 MB CR LF, confirm to first paint (s)" "${PAINT[crlf100]}" "$bestIdle ($bestIdlePeer to idle)" "$r" "< 0.33" "$(meets "$r" "<" 0.3334)"
-r=$(ratio "${IDLE[crlf100]}" "$bestIdle")
-row "100 MB CR LF, confirm to idle (s)" "${IDLE[crlf100]}" "$bestIdle ($bestIdlePeer to idle)" "$r" "-" "-"
-worstKey=$(printf '%s\n' "${KEY[crlf1]:-}" "${KEY[crlf10]:-}" "${KEY[crlf100]:-}" | sort -g | tail -n1)
-r=$(ratio "$worstKey" 100)
-row "keystroke after first paint, CR LF files, worst (ms)" "$worstKey" "100" "$r" "<= 1" "$(meets "$r" "<=" 1)"
-r=$(ratio "${KEY[line10]:-timeout}" 100)
-row "keystroke after first paint, 10 MB line (ms)" "${KEY[line10]:-timeout}" "100" "$r" "<= 1" "$(meets "$r" "<=" 1)"
-ours=$(awk -v k="${HWM[crlf100]}" 'BEGIN{ if (k=="timeout") print "timeout"; else printf "%.2f", k*1024/100000000 }')
-bestPeerMemory=$(for peer in "${AVAILABLE[@]}"; do awk -v k="${PEER_HWM[$peer]}" -v p="$peer" 'BEGIN{ if (k!="timeout" && k>0) printf "%.2f %s\n", k*1024/100000000, p }'; done | sort -g | head -n1)
-r=$(ratio "$ours" 2)
-row "100 MB peak memory / file size" "$ours" "2 (best peer ${bestPeerMemory:-none})" "$r" "< 1" "$(meets "$r" "<" 1)"
-r=$(ratio "${PAINT[line10]}" 1)
-row "10 MB one line, confirm to first paint (s)" "${PAINT[line10]}" "1 (best peer to idle: $bestLine $bestLinePeer)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
-for name in crlf1 crlf10 line10; do
-    row "$name, first paint / idle (s), peak kB" "${PAINT[$name]} / ${IDLE[$name]}, ${HWM[$name]}" "-" "-" "-" "-"
+# o FILE FIGURE: our median of the figure.
+o() { echo "${OURS[$1.$2]}"; }
+peerIdle="$bestIdle ($bestIdlePeer to idle)"
+row "100 MB CR LF, confirm to first paint (s)" "$(o crlf100 paint)" "$peerIdle" "$(ratio "$(o crlf100 paint)" "$bestIdle")" "-" "-"
+r=$(ratio "$(o crlf100 answer)" "$bestIdle")
+row "100 MB CR LF, confirm to answering (s)" "$(o crlf100 answer)" "$peerIdle" "$r" "<= 0.25 s, <= 0.125" \
+    "$(meets "$(o crlf100 answer)" "<=" 0.25 "$r" "<=" 0.125)"
+row "100 MB CR LF, confirm to idle (s)" "$(o crlf100 idle)" "$peerIdle" "$(ratio "$(o crlf100 idle)" "$bestIdle")" "-" "-"
+row "1 GB CR LF, confirm to first paint / answering (s)" "$(o crlf1000 paint) / $(o crlf1000 answer)" \
+    "- (peers not run: 10x their 100 MB)" "-" "<= 3 s" "$(meets "$(o crlf1000 answer)" "<=" 3)"
+r=$(ratio "$(o line10 answer)" "$bestLine")
+row "10 MB one line, confirm to first paint / answering (s)" "$(o line10 paint) / $(o line10 answer)" \
+    "$bestLine ($bestLinePeer to idle)" "$r" "<= 0.15 s" "$(meets "$(o line10 answer)" "<=" 0.15)"
+for name in crlf100 line10; do
+    label=$([ "$name" = crlf100 ] && echo "100 MB CR LF" || echo "10 MB line")
+    for place in Start Middle End; do
+        worst=$(o $name key${place}Worst)
+        row "keystroke, $label, at the ${place,,}: median / worst of 100 (ms)" "$(o $name key${place}Median) / $worst" \
+            "-" "-" "<= 16 ms" "$(meets "$worst" "<=" 16)"
+    done
+done
+row "Ctrl+End, 100 MB: median / worst of 10 (ms)" "$(o crlf100 ctrlEndMedian) / $(o crlf100 ctrlEndWorst)" \
+    "-" "-" "<= 16 ms" "$(meets "$(o crlf100 ctrlEndWorst)" "<=" 16)"
+row "PgDn, 100 MB: median / worst of 100 (ms)" "$(o crlf100 pageDownMedian) / $(o crlf100 pageDownWorst)" \
+    "-" "-" "<= 16 ms" "$(meets "$(o crlf100 pageDownWorst)" "<=" 16)"
+row "first Backspace after the 100 MB load (ms)" "$(o crlf100 backspace)" "-" "-" "< 50 ms" \
+    "$(meets "$(o crlf100 backspace)" "<" 50)"
+row "then Ctrl+A, Delete (ms)" "$(o crlf100 selectAll) + $(o crlf100 deleteAll)" "-" "-" "< 50 ms together" \
+    "$(meets "$(awk -v a="$(o crlf100 selectAll)" -v b="$(o crlf100 deleteAll)" 'BEGIN{ if (a=="timeout"||b=="timeout") print "timeout"; else print a+b }')" "<" 50)"
+row "its undo, Ctrl+Z (ms)" "$(o crlf100 deleteUndo)" "-" "-" "< 50 ms" "$(meets "$(o crlf100 deleteUndo)" "<" 50)"
+row "50 MB paste, Ctrl+V from the clipboard (ms)" "$(o crlf100 paste)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 paste)" "<" 1000)"
+row "its undo, Ctrl+Z (ms)" "$(o crlf100 pasteUndo)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 pasteUndo)" "<" 1000)"
+# Memory is what the load adds to the program's peak, per byte of the file; the peers' likewise
+# over their empty start.
+peerMemory() { # PEAKS SIZE: the best peer's figure and the peer
+    local -n peaks=$1
+    for peer in "${AVAILABLE[@]}"; do
+        printf '%s %s\n' "$(perByte "${peaks[$peer]}" "${BASE_HWM[$peer]}" "$2")" "$peer"
+    done | grep -v '^timeout' | sort -g | head -n1
+}
+ours=$(perByte "$(o crlf100 hwm)" "$(o crlf100 base)" 100000000)
+read -r peerBytes peerName < <(peerMemory PEER_HWM 100000000) || true
+row "100 MB CR LF, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
+    "$(ratio "$ours" "${peerBytes:-}")" "<= 1.3" "$(meets "$ours" "<=" 1.3)"
+ours=$(perByte "$(o line10 hwm)" "$(o line10 base)" 10000000)
+read -r peerBytes peerName < <(peerMemory PEER_LINE_HWM 10000000) || true
+row "10 MB one line, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
+    "$(ratio "$ours" "${peerBytes:-}")" "<= 2" "$(meets "$ours" "<=" 2)"
+for name in crlf1 crlf10 crlf100 crlf1000 line10; do
+    row "$name: first paint / answering / idle (s), peak / before the load (kB)" \
+        "$(o $name paint) / $(o $name answer) / $(o $name idle), $(o $name hwm) / $(o $name base)" "-" "-" "-" "-"
 done
 while read -r _ name rate reference r; do
     # The goal is the load's own work as a whole; the pieces show where its time goes.
@@ -208,14 +272,11 @@ while read -r _ name rate reference r; do
     row "core ${name%%/min_time*} (GB/s)" "$(awk -v v="$rate" 'BEGIN{printf "%.2f", v/1e9}')" \
         "$(awk -v v="$reference" 'BEGIN{printf "%.2f", v/1e9}') (memcpy)" "$r" "$goal" "$met"
 done < <(grep '^row ' "$WORK/core.txt")
-r=$(ratio "$SAVE" "$COPY")
-row "save 100 MB, durable on disk (s)" "$SAVE" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
-row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "0" "-" "= 0" "$([ "$WAKE_INACTIVE" = 0 ] && echo yes || echo no)"
-# The caret blinks twice a second, and each blink is three context switches: the GUI thread's
-# timer, its wait for the X server while the repaint is flushed, and Qt's X event thread reading
-# the answer. Anything beyond that is other periodic work.
-r=$(ratio "$WAKE_FOCUSED" 60)
-row "wake-ups in 10 s, text pane focused" "$WAKE_FOCUSED" "60 (20 caret blinks x 3)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
+r=$(ratio "$(o crlf100 save)" "$COPY")
+row "save 100 MB, durable on disk (s)" "$(o crlf100 save)" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
+row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "-" "-" "= 0" "$(meets "$WAKE_INACTIVE" "=" 0)"
+row "wake-ups in 10 s, pane focused, from 11 s after the last input" "$WAKE_FOCUSED" "-" "-" "= 0" \
+    "$(meets "$WAKE_FOCUSED" "=" 0)"
 for peer in "${AVAILABLE[@]}"; do
     row "peer $peer: start / 100 MB to idle / peak per MB / 10 MB line to idle" \
         "${START[$peer]} / ${PEER_IDLE[$peer]} / $(awk -v k="${PEER_HWM[$peer]}" 'BEGIN{ if (k=="timeout") print "-"; else printf "%.2f", k*1024/100000000 }') / ${PEER_LINE[$peer]}" \
@@ -224,8 +285,12 @@ done
 
 echo
 echo "Quillstone benchmarks: medians of $RUNS runs; $(nproc) cores, load average at the end $(load_average)."
-echo "Quillstone's loads are timed by quillstone_loadbench (the real main window, the dialog answered at once);"
-echo "the peers open the file from their command line and are timed from exec to idle (quillstone_runwatch)."
+echo "Quillstone's loads are timed by quillstone_loadbench (the real main window, the dialog answered at once,"
+echo "keys posted to the pane and timed to the end of the paint they cause; answering is the first such key"
+echo "after the load); the peers open the file from their command line and are timed from exec to idle"
+echo "(quillstone_runwatch). Memory is the peak the load adds (VmHWM over the one before it, for the peers over"
+echo "their empty start) per byte of the file. The peers do not load the 1 GB file: at 10x their 100 MB times"
+echo "it would take them minutes a run."
 [ ${#SKIPPED[@]} -eq 0 ] || echo "Left out, could not be installed: ${SKIPPED[*]}."
 echo
 {

@@ -1,8 +1,11 @@
 // Starts a program on the current X display and watches it from outside, as a user would see
 // it: when its first window is mapped, when its CPU time stops growing, its peak memory, and
 // how often it wakes up while it should be idle.
-//   quillstone_runwatch [--idle] [--wakeups inactive|focused] [--timeout SECONDS] -- PROGRAM ARGS...
+//   quillstone_runwatch [--idle] [--wakeups inactive|focused] [--wakeups-after SECONDS] [--timeout SECONDS]
+//                       -- PROGRAM ARGS...
 // Prints one line: mapped=<s> [idle=<s>|timeout] [hwm=<kB>] [wakeups=<count in 10 s>].
+// The wake-ups are counted over 10 s that start SECONDS (1) after the window was activated or
+// deactivated, the last input it had.
 // Idle is the last moment the program's CPU time (all its threads) grew before 500 ms in which
 // it grew by less than 25 ms (5 %): a caret blink stays far below that, any real work above.
 
@@ -151,6 +154,7 @@ void activate(Display* display, Window window)
 struct Options {
     bool idle = false;
     std::string wakeups;
+    double wakeupsAfter = 1;
     double timeout = 60;
     char** command = nullptr;
 };
@@ -164,6 +168,8 @@ Options parse(int argc, char** argv)
             options.idle = true;
         else if (arg == "--wakeups" && i + 1 < argc)
             options.wakeups = argv[++i];
+        else if (arg == "--wakeups-after" && i + 1 < argc)
+            options.wakeupsAfter = std::atof(argv[++i]);
         else if (arg == "--timeout" && i + 1 < argc)
             options.timeout = std::atof(argv[++i]);
         else if (arg == "--") {
@@ -181,7 +187,8 @@ int main(int argc, char** argv)
     const Options options = parse(argc, argv);
     Display* display = XOpenDisplay(nullptr);
     if (!options.command || !options.command[0] || !display) {
-        std::fprintf(stderr, "usage: %s [--idle] [--wakeups inactive|focused] [--timeout S] -- PROGRAM ARGS...\n"
+        std::fprintf(stderr, "usage: %s [--idle] [--wakeups inactive|focused] [--wakeups-after S] [--timeout S]\n"
+                     "       -- PROGRAM ARGS...\n"
                      "(needs DISPLAY)\n", argv[0]);
         return 2;
     }
@@ -252,7 +259,7 @@ int main(int argc, char** argv)
             if (!windows.empty())
                 activate(display, windows.back());
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.wakeupsAfter));
         const long before = contextSwitches(pid);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         std::printf(" wakeups=%ld", contextSwitches(pid) - before);
