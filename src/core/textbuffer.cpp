@@ -56,6 +56,7 @@ std::vector<TextPiece> joined(const std::vector<TextPiece>& first, const std::ve
 
 struct TextBuffer::Loaded::Data {
     std::unique_ptr<TextBlock> block;
+    bool truncated = false;
 };
 
 TextBuffer::Loaded::Loaded() : m_data(std::make_unique<Data>()) {}
@@ -67,6 +68,8 @@ TextBuffer::Offset TextBuffer::Loaded::size() const noexcept
 {
     return m_data && m_data->block ? m_data->block->size() : 0;
 }
+
+bool TextBuffer::Loaded::truncated() const noexcept { return m_data && m_data->truncated; }
 
 const char* TextBuffer::Loaded::bytes() const noexcept
 {
@@ -318,8 +321,10 @@ TextBuffer::Loaded TextBuffer::read(const std::string& path, const std::atomic<b
                                     const std::function<void(Offset, Offset)>& progress)
 {
     Loaded loaded;
-    const std::string bytes = readEffectsFile(path, std::string().max_size());
-    loaded.m_data->block = buildBlock(bytes.size(), partsOf(bytes), cancelled, progress);
+    EffectsFileReader reader(path);
+    const auto readPart = [&reader](char* into, std::size_t room) { return reader.read(into, room); };
+    loaded.m_data->block = buildBlock(reader.size(), readPart, cancelled, progress);
+    loaded.m_data->truncated = reader.grew();
     return loaded;
 }
 
@@ -367,4 +372,13 @@ bool TextBuffer::load(const std::string& path)
     return true;
 }
 
-void TextBuffer::save(const std::string& path) const { writeEffectsFile(path, text()); }
+void TextBuffer::save(const std::string& path) const
+{
+    std::vector<std::string_view> pieces;
+    pieces.reserve(m_state->tree.pieceCount());
+    forEachPiece(0, size(), [&](std::string_view piece) {
+        pieces.push_back(piece);
+        return true;
+    });
+    writeEffectsFile(path, pieces);
+}

@@ -105,6 +105,9 @@ public:
     Loaded& operator=(Loaded&&) noexcept;
 
     TextBuffer::Offset size() const noexcept;
+    // Whether the file went on growing while it was read: the text is what it held when it
+    // was opened, and the rest was left out.
+    bool truncated() const noexcept;
     // Where its bytes are (nothing for an empty text), for tests that check they were not copied.
     const char* bytes() const noexcept;
 

@@ -104,6 +104,7 @@ private slots:
     void keepsTheBytesWhereTheyWereRead();
     void readsInChunks_data();
     void readsInChunks();
+    void fileGrowingWhileReadIsReadAsOpened();
     void failedReadLeavesTheTextAlone();
     void cancelledReadLeavesTheTextAlone();
     void loadClearsTheHistory();
@@ -343,6 +344,28 @@ void tst_TextBuffer::readsInChunks()
     const auto firstBreak = expected.find('\n');
     QCOMPARE(buffer.offsetOfLine(1), firstBreak == std::string::npos ? expected.size() : firstBreak + 1);
     QVERIFY(buffer.holds(loaded));
+}
+
+// Another program appending to the file meanwhile: the text is the file as it was opened.
+void tst_TextBuffer::fileGrowingWhileReadIsReadAsOpened()
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("growing.fxp");
+    const QByteArray opened = QByteArray(1024 * 1024 + 10, 'a') + "\n";
+    writeFile(path, opened);
+    QFile appender(path);
+    QVERIFY(appender.open(QIODevice::Append));
+    const auto appendMore = [&](Offset, Offset) {
+        appender.write("appended meanwhile\n");
+        appender.flush();
+    };
+    const TextBuffer::Loaded loaded = TextBuffer::read(path.toStdString(), nullptr, appendMore);
+    QVERIFY(loaded.truncated());
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes(bytesOf(opened)));
+    QVERIFY(buffer.holds(loaded));
+
+    QVERIFY(!TextBuffer::read(path.toStdString()).truncated());
 }
 
 void tst_TextBuffer::failedReadLeavesTheTextAlone()
