@@ -31,7 +31,11 @@ void watchQuitSignals(QObject* owner)
         char byte;
         while (read(readEnd, &byte, 1) == 1) {
         }
-        QCoreApplication::quit();
+        // Not quit(): that first asks every window to close, and a box that is still at work
+        // (the progress box) refuses, which would drop the request. exit() ends every loop that
+        // runs, the nested ones of the boxes too; the commands under them return, then the
+        // program ends.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onQuitSignal;

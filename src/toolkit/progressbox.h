@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+#include "textbuffer.h"
+
+class QProgressBar;
+
+// The box that shows while a long read runs: the application title, "Loading ...", a bar of the
+// bytes done and a Cancel button. Cancel, Escape and the close box all ask to cancel, and the
+// box stays up, still modal, until its owner takes it down: the windows stay blocked until the
+// read has really stopped, so nothing can start in between.
+class ProgressBox : public QDialog {
+    Q_OBJECT
+
+public:
+    ProgressBox(const QString& title, QWidget* parent);
+
+    // `total` 0 is a read that has not said its size yet.
+    void showProgress(TextBuffer::Offset done, TextBuffer::Offset total);
+
+    // Escape and the close box come here as well as the Cancel button.
+    void reject() override;
+
+signals:
+    void cancelRequested();
+
+private:
+    QProgressBar* m_bar;
+};
