@@ -84,6 +84,9 @@ void TForm1::showEvent(QShowEvent* event)
         // Without a window manager the client area is the whole window.
         resize(outerSize);
         placeOnDesktop();
+        // A window manager would give the new window the keyboard; without one, nothing does,
+        // and typed keys would reach no window until the user clicks it.
+        activateWindow();
     }
     QWidget::showEvent(event);
 }
