@@ -219,22 +219,29 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The press has been handled once its release, posted after it, arrives.
-        if (watched == m_pane && event->type() == QEvent::KeyRelease && m_timing)
-            m_keyHandled = true;
-        if (watched != m_pane->viewport() || event->type() != QEvent::Paint || m_forwardingPaint)
+        if (watched == m_pane && event->type() == QEvent::KeyPress && m_timing && !m_handlingKey) {
+            // Handled through here, so that the key is known to be done with.
+            m_handlingKey = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_handlingKey = false;
+            keyHandled();
+            return true;
+        }
+        if (watched != m_pane->viewport() || event->type() != QEvent::Paint || m_painting)
             return false;
         const bool firstPaint = m_loading && textSize(*m_pane) > 0;
-        if (!firstPaint && !(m_timing && m_keyHandled))
+        if (!firstPaint && !m_timing)
             return false;
         // The paint is done once the viewport has handled it.
-        m_forwardingPaint = true;
+        m_painting = true;
         QCoreApplication::sendEvent(watched, event);
-        m_forwardingPaint = false;
+        m_painting = false;
         const Clock::time_point painted = Clock::now();
         if (firstPaint)
             shown(painted);
-        else
+        else if (m_handlingKey)
+            m_paintedWhileHandling = painted;
+        else if (m_keyHandled)
             keyPainted(painted);
         return true;
     }
@@ -247,6 +254,7 @@ private:
     // Keys follow each other at the pace of a held key's autorepeat.
     static constexpr int keyGapMs = 30;
     static constexpr int keysPerSeries = 100;
+    static constexpr int noPaintAfterMs = 500;
     static constexpr qsizetype pasteSize = 50 * 1000 * 1000;
 
     // One step of the script: a call made at once, or a key timed into `series` (none: untimed).
@@ -388,9 +396,25 @@ private:
         m_whenPainted = std::move(done);
         m_timing = true;
         m_keyHandled = false;
+        m_paintedWhileHandling.reset();
         m_sent = Clock::now();
         QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyPress, key.key, key.modifiers, key.text));
         QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyRelease, key.key, key.modifiers, key.text));
+    }
+
+    // A key that painted only while it was handled, or not at all, would leave the run waiting:
+    // the paint it made is its end, else one is asked for (and its figure shows the wait).
+    void keyHandled()
+    {
+        m_keyHandled = true;
+        QTimer::singleShot(noPaintAfterMs, this, [this, sent = m_sent] {
+            if (!m_timing || m_sent != sent)
+                return;
+            if (m_paintedWhileHandling)
+                keyPainted(*m_paintedWhileHandling);
+            else
+                m_pane->viewport()->update();
+        });
     }
 
     void keyPainted(Clock::time_point painted)
@@ -414,7 +438,9 @@ private:
     bool m_loading = false;
     bool m_timing = false;
     bool m_keyHandled = false;
-    bool m_forwardingPaint = false;
+    bool m_handlingKey = false;
+    bool m_painting = false;
+    std::optional<Clock::time_point> m_paintedWhileHandling;
 };
 
 std::optional<Options> parse(const QStringList& arguments)
