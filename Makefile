@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # What building, running and testing need from Debian.
-PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
+PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev \
 	fonts-liberation fontconfig
 BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
 TEST_PACKAGES := xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \

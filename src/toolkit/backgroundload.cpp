@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -11,6 +12,7 @@
 
 #include "exception.h"
 #include "progressbox.h"
+#include "windowmanagerclose.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ void waitUnderProgressBox(Worker& worker, QWidget* window)
     QObject::connect(&ticker, &QTimer::timeout, &box,
                      [&box, &worker] { box.showProgress(worker.done(), worker.total()); });
     ticker.start(progressInterval);
+    // Closing the main window ends the program at any time, during a load as a quit request.
+    const WindowManagerClose closing(window, [] { QCoreApplication::exit(0); });
     box.showProgress(worker.done(), worker.total());
     box.show();
     if (!worker.thread().isFinished())

@@ -13,16 +13,6 @@ settle 1
 read -r x y w h < <(window_geometry "$win")
 open_button() { xdotool mousemove $((x + 604)) $((y + 280)) click 1; }
 save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
-# answer_dialog TITLE PATH: types the path into the dialog's name field and confirms.
-answer_dialog() {
-    local dialog
-    dialog=$(wait_window "$1")
-    settle
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
-    wait_gone "$1"
-}
 
 open_button
 answer_dialog "Open effects.fxp" "$WORK/mixed.fxp"

@@ -97,5 +97,18 @@ count_colour() {
         grep -c "(${5},${6},${7})" || true
 }
 
+# answer_dialog TITLE PATH: types the path into the file dialog's name field and confirms.
+answer_dialog() {
+    wait_window "$1" >/dev/null
+    settle
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+    wait_gone "$1"
+}
+
+# now_ms: the monotonic clock in milliseconds.
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
 # settle: lets the program paint what it was just asked to.
 settle() { sleep "${1:-0.4}"; }
