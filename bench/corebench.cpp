@@ -1,6 +1,8 @@
-// The load path's own work, piece by piece, against memcpy of the same bytes in the same run.
-// Prints Google Benchmark's usual report, then one line per piece for the bench table:
+// The load path's own work, piece by piece, against memcpy of the same bytes in the same run,
+// and the text buffer's: loads, edits, undo, saves and memory. Prints Google Benchmark's usual
+// report, then one line per piece for the bench table:
 //   row <name> <bytes/s> <memcpy bytes/s> <ratio>
+//   buffer <figure> <value>
 
 #include <benchmark/benchmark.h>
 
@@ -10,16 +12,24 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <malloc.h>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "effectsfile.h"
 #include "linebreaks.h"
+#include "textbuffer.h"
 #include "textcodec.h"
 
 namespace {
 
 constexpr std::size_t MB = 1000 * 1000;
 constexpr std::size_t sizes[] = {1 * MB, 10 * MB, 100 * MB};
+constexpr std::size_t bufferSizes[] = {100 * MB, 1000 * MB};
 
 // Lines of 20 to 100 printable ASCII characters, as an effects file holds them.
 std::string generatedText(std::size_t size, const char* lineBreak)
@@ -72,10 +82,17 @@ std::string crLfFile(std::size_t size)
     return path;
 }
 
+std::string savedFile()
+{
+    return "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-saved";
+}
+
 void removeFiles()
 {
     for (const std::size_t size : sizes)
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)).c_str());
+    std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(1000 * MB)).c_str());
+    std::remove(savedFile().c_str());
 }
 
 void setBytes(benchmark::State& state, std::size_t size)
@@ -184,6 +201,167 @@ BENCHMARK(decodeLatin1)->Apply(sized);
 BENCHMARK(readFile)->Apply(sized);
 BENCHMARK(loadPath)->Apply(sized);
 
+// --- The text buffer
+
+// Read, normalise and index into a buffer's block: the buffer's whole load.
+void bufferLoad(benchmark::State& state)
+{
+    const std::string path = crLfFile(std::size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextBuffer::read(path).size());
+    setBytes(state, std::size_t(state.range(0)));
+}
+
+// The same with the process's huge pages turned off: what asking for them buys.
+void bufferLoadSmallPages(benchmark::State& state)
+{
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    bufferLoad(state);
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+}
+
+// A file of lone LF breaks: every line gains a byte as it is read.
+void bufferLoadLf(benchmark::State& state)
+{
+    const std::size_t size = std::size_t(state.range(0));
+    const std::string path = "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-lf";
+    {
+        std::ofstream(path, std::ios::binary) << lfText(size);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextBuffer::read(path).size());
+    std::remove(path.c_str());
+    setBytes(state, size);
+}
+
+TextBuffer& loadedBuffer()
+{
+    static TextBuffer buffer;
+    if (buffer.empty())
+        buffer.replaceAll(TextBuffer::read(crLfFile(100 * MB)));
+    return buffer;
+}
+
+// Edits of a few bytes anywhere in 100 MB, each recorded for undo.
+void bufferRandomEdits(benchmark::State& state)
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::read(crLfFile(100 * MB)));
+    std::mt19937_64 random(1);
+    for (auto _ : state) {
+        const TextBuffer::Offset at = random() % buffer.size();
+        if (random() % 2)
+            buffer.insert(at, "edit", TextBuffer::EditKind::Other);
+        else
+            buffer.remove(at, at + 4, TextBuffer::EditKind::Other);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()));
+}
+
+// Timed alone with the clock, the paste's redo in between not counted.
+void bufferUndoPaste(benchmark::State& state)
+{
+    TextBuffer& buffer = loadedBuffer();
+    buffer.insert(buffer.size() / 2, crLfText(10 * MB));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        buffer.undo();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        buffer.redo();
+    }
+    buffer.undo();
+}
+
+// Ctrl+A, Delete and its undo: the 100 MB stay where they are, in the history's pieces.
+void bufferDeleteAllUndo(benchmark::State& state)
+{
+    TextBuffer& buffer = loadedBuffer();
+    for (auto _ : state) {
+        buffer.remove(0, buffer.size(), TextBuffer::EditKind::Delete);
+        buffer.undo();
+    }
+}
+
+// A durable save of 100 MB, unchanged or after an edit in the middle, from a clean page cache
+// state; against `cp` and `sync` of the same file.
+void bufferSave(benchmark::State& state)
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::read(crLfFile(100 * MB)));
+    if (state.range(0) != 0)
+        buffer.insert(buffer.size() / 2, "an edit\r\n");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(savedFile().c_str());
+        ::sync();
+        state.ResumeTiming();
+        buffer.save(savedFile());
+    }
+}
+
+void copyAndSync(benchmark::State& state)
+{
+    const std::string command = "cp " + crLfFile(100 * MB) + " " + savedFile() + " && sync";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(savedFile().c_str());
+        ::sync();
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cp failed");
+    }
+}
+
+std::uint64_t statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(std::strlen(field)));
+    }
+    return 0;
+}
+
+// The most memory a 100 MB load into a buffer takes at once, per byte of the file: the peak
+// resident size is reset first (clear_refs), then read against what was resident before.
+void bufferPeakMemory(benchmark::State& state)
+{
+    const std::string path = crLfFile(100 * MB);
+    double perByte = 0;
+    for (auto _ : state) {
+        // Freed memory the heap still holds would be reused unseen.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = statusKilobytes("VmRSS:");
+        {
+            TextBuffer buffer;
+            buffer.replaceAll(TextBuffer::read(path));
+            state.counters["lines"] = double(buffer.lineCount());
+        }
+        perByte = double(statusKilobytes("VmHWM:") - before) * 1024 / double(100 * MB);
+    }
+    state.counters["peak_per_byte"] = perByte;
+}
+
+void bufferSized(benchmark::internal::Benchmark* benchmark)
+{
+    for (const std::size_t size : bufferSizes)
+        benchmark->Arg(std::int64_t(size));
+    benchmark->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+}
+
+BENCHMARK(memcpyFresh)->Arg(std::int64_t(1000 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+BENCHMARK(bufferLoad)->Apply(bufferSized);
+BENCHMARK(bufferLoadSmallPages)->Apply(bufferSized);
+BENCHMARK(bufferLoadLf)->Arg(std::int64_t(100 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+BENCHMARK(bufferRandomEdits)->MinTime(1)->UseRealTime();
+BENCHMARK(bufferUndoPaste)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseManualTime();
+BENCHMARK(bufferDeleteAllUndo)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
+BENCHMARK(bufferSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(copyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(bufferPeakMemory)->Iterations(1)->UseRealTime();
+
 // Keeps the bytes per second of every run, by name, for the ratio lines.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
@@ -191,25 +369,62 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
             const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end() && !run.error_occurred)
+            if (found != run.counters.end())
                 m_bytesPerSecond[run.benchmark_name()] = found->second.value;
+            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            for (const auto& [name, counter] : run.counters)
+                m_counters[run.benchmark_name() + "." + name] = counter.value;
         }
     }
 
     void printRatios() const
     {
         for (const auto& [name, rate] : m_bytesPerSecond) {
-            const std::string size = name.substr(name.find('/'));
-            const auto reference = m_bytesPerSecond.find("memcpyBytes" + size);
+            const auto slash = name.find('/');
+            if (slash == std::string::npos)
+                continue;
+            const std::string size = name.substr(slash);
+            // A buffer's load makes fresh memory of its own, and is held to memcpy that does too.
+            const bool buffer = name.rfind("buffer", 0) == 0;
+            const auto reference = m_bytesPerSecond.find((buffer ? "memcpyFresh" : "memcpyBytes") + size);
             if (name.rfind("memcpyBytes", 0) == 0 || reference == m_bytesPerSecond.end())
                 continue;
             std::printf("row %s %.0f %.0f %.3f\n", name.c_str(), rate, reference->second, rate / reference->second);
         }
+        printFigure("edits100MBPerSecond", counter("bufferRandomEdits/min_time:1.000/real_time.items_per_second"));
+        printFigure("undoPaste10MBMs", seconds("bufferUndoPaste/iterations:200/manual_time") * 1e3);
+        printFigure("deleteAllUndo100MBMs", seconds("bufferDeleteAllUndo/iterations:200/real_time") * 1e3);
+        printFigure("saveUnchanged100MBSeconds", seconds("bufferSave/0/iterations:5/real_time"));
+        printFigure("saveEdited100MBSeconds", seconds("bufferSave/1/iterations:5/real_time"));
+        printFigure("copySync100MBSeconds", seconds("copyAndSync/iterations:5/real_time"));
+        printFigure("peakPerByte100MB", counter("bufferPeakMemory/iterations:1/real_time.peak_per_byte"));
     }
 
 private:
+    double seconds(const std::string& name) const
+    {
+        const auto found = m_seconds.find(name);
+        return found == m_seconds.end() ? -1 : found->second;
+    }
+
+    double counter(const std::string& name) const
+    {
+        const auto found = m_counters.find(name);
+        return found == m_counters.end() ? -1 : found->second;
+    }
+
+    static void printFigure(const char* name, double value)
+    {
+        if (value >= 0)
+            std::printf("buffer %s %.6g\n", name, value);
+    }
+
     std::map<std::string, double> m_bytesPerSecond;
+    std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_counters;
 };
 
 } // namespace

@@ -61,12 +61,12 @@ TextBlock::~TextBlock()
 std::uint64_t TextBlock::append(std::string_view bytes)
 {
     const std::uint64_t start = m_size;
-    const std::size_t indexed = m_lineFeeds.size();
+    const std::uint64_t indexed = m_lineFeeds.size();
     try {
         for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1))
-            m_lineFeeds.push_back(start + at);
+            m_lineFeeds.add(start + at);
     } catch (...) {
-        m_lineFeeds.resize(indexed);
+        m_lineFeeds.truncate(indexed);
         throw;
     }
     std::memcpy(m_data + start, bytes.data(), bytes.size());
@@ -76,7 +76,7 @@ std::uint64_t TextBlock::append(std::string_view bytes)
 
 std::uint64_t TextBlock::lineFeedsBefore(std::uint64_t offset) const noexcept
 {
-    return std::uint64_t(std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), offset) - m_lineFeeds.begin());
+    return m_lineFeeds.countBefore(offset);
 }
 
 // mremap moves the pages rather than their bytes, so growing costs no copy.
@@ -97,13 +97,13 @@ void TextBlock::trim() noexcept
         munmap(m_data + kept, m_capacity - kept);
         m_capacity = kept;
     }
-    m_lineFeeds.shrink_to_fit();
+    m_lineFeeds.trim();
 }
 
 // Every byte becomes at most two, so twice the expected size is reserved: address space only,
 // of which a text with CR LF breaks touches half.
 TextBlockBuilder::TextBlockBuilder(std::uint64_t size)
-    : m_block(std::make_unique<TextBlock>(std::size_t(2 * size + 2)))
+    : m_block(std::make_unique<TextBlock>(std::size_t(2 * size + 2))), m_expected(size)
 {
 }
 
@@ -154,13 +154,12 @@ void TextBlockBuilder::normalise(bool atEnd)
 
     char* const part = data + m_scanned;
     const std::size_t length = std::size_t(last - m_scanned);
-    auto& lineFeeds = m_block->m_lineFeeds;
-    const std::size_t indexed = lineFeeds.size();
+    LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
+    m_found.clear();
     m_lone.clear();
-    findLineBreaks(std::string_view(part, length), m_scanned, lineFeeds, m_lone);
+    findLineBreaks(std::string_view(part, length), m_scanned, m_found, m_lone);
     const std::size_t added = m_lone.size();
     if (added != 0) {
-        lineFeeds.resize(indexed);
         std::memmove(part + length + added, part + length, std::size_t(end - last));
         std::size_t from = length;
         std::size_t to = length + added;
@@ -173,9 +172,18 @@ void TextBlockBuilder::normalise(bool atEnd)
             part[--to] = '\r';
             from = at;
         }
+        m_found.clear();
         m_lone.clear();
-        findLineBreaks(std::string_view(part, length + added), m_scanned, lineFeeds, m_lone);
+        findLineBreaks(std::string_view(part, length + added), m_scanned, m_found, m_lone);
         m_block->m_size += added;
     }
+    // The first part tells how long the lines are: room for all of them at once, so that the
+    // index is not copied as it grows.
+    if (lineFeeds.size() == 0 && !m_found.empty() && m_expected > last) {
+        const double perByte = double(m_found.size()) / double(last);
+        lineFeeds.reserve(std::size_t(std::min(perByte * 1.05, 1.0) * double(m_expected)) + 16);
+    }
+    for (const std::uint64_t offset : m_found)
+        lineFeeds.add(offset);
     m_scanned = last + added;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linefeedindex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,7 +39,7 @@ public:
         return lineFeedsBefore(to) - lineFeedsBefore(from);
     }
     // The offset of LF number `index`, counted from 0.
-    std::uint64_t lineFeed(std::uint64_t index) const noexcept { return m_lineFeeds[std::size_t(index)]; }
+    std::uint64_t lineFeed(std::uint64_t index) const noexcept { return m_lineFeeds.at(index); }
 
 private:
     friend class TextBlockBuilder;
@@ -47,7 +49,7 @@ private:
     char* m_data = nullptr;
     std::size_t m_capacity = 0;
     std::uint64_t m_size = 0;
-    std::vector<std::uint64_t> m_lineFeeds;
+    LineFeedIndex m_lineFeeds;
 };
 
 // Builds a loaded text's block from bytes that arrive in parts (a file read in chunks): each
@@ -70,6 +72,8 @@ private:
     void normalise(bool atEnd);
 
     std::unique_ptr<TextBlock> m_block;
+    std::uint64_t m_expected = 0;
     std::uint64_t m_scanned = 0;  // bytes before this are normalised and indexed
+    std::vector<std::uint64_t> m_found;
     std::vector<std::size_t> m_lone;
 };

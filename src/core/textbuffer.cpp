@@ -32,6 +32,15 @@ struct Step {
     TextBuffer::Selection after;
 };
 
+// Room for one more element, growing the way push_back does: reserving exactly one more each
+// time would copy the whole history on every edit.
+template <typename T>
+void makeRoomForOne(std::vector<T>& items)
+{
+    if (items.size() == items.capacity())
+        items.reserve(std::max<std::size_t>(8, 2 * items.capacity()));
+}
+
 // `first` then `second`, a piece that continues the one before it in its block joined to it,
 // so that a run of Backspace presses keeps one piece for its bytes, not one per press.
 std::vector<TextPiece> joined(const std::vector<TextPiece>& first, const std::vector<TextPiece>& second)
@@ -87,7 +96,7 @@ struct TextBuffer::State {
 
     TextPiece keep(std::string_view bytes)
     {
-        blocks.reserve(blocks.size() + 1);
+        makeRoomForOne(blocks);
         TextBlock* block = typing;
         if (bytes.size() > appendBlockSize / 2) {
             blocks.push_back(std::make_unique<TextBlock>(bytes.size()));
@@ -143,14 +152,14 @@ struct TextBuffer::State {
                 tree.replace(from, to, inserted);
                 edits.back() = std::move(*merged);
             } else {
-                edits.reserve(edits.size() + 1);
+                makeRoomForOne(edits);
                 tree.replace(from, to, inserted);
                 edits.push_back(std::move(edit));
             }
         } else {
             Step step{{}, kind, before, {}};
             step.edits.push_back(std::move(edit));
-            undo.reserve(undo.size() + 1);
+            makeRoomForOne(undo);
             tree.replace(from, to, step.edits.back().inserted);
             undo.push_back(std::move(step));
         }
@@ -255,7 +264,7 @@ std::optional<TextBuffer::Selection> TextBuffer::undo()
     State& state = *m_state;
     if (state.undo.empty())
         return std::nullopt;
-    state.redo.reserve(state.redo.size() + 1);
+    makeRoomForOne(state.redo);
     const Step& step = state.undo.back();
     for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
         state.tree.replace(edit->at, edit->at + edit->insertedBytes, edit->removed);
@@ -270,7 +279,7 @@ std::optional<TextBuffer::Selection> TextBuffer::redo()
     State& state = *m_state;
     if (state.redo.empty())
         return std::nullopt;
-    state.undo.reserve(state.undo.size() + 1);
+    makeRoomForOne(state.undo);
     const Step& step = state.redo.back();
     for (const Edit& edit : step.edits)
         state.tree.replace(edit.at, edit.at + edit.removedBytes, edit.inserted);

@@ -1,4 +1,5 @@
 #include "linebreaks.h"
+#include "linefeedindex.h"
 #include "textblock.h"
 #include "textbuffer.h"
 #include "textbuffermodel.h"
@@ -96,6 +97,7 @@ private slots:
     void undoGroups_data();
     void undoGroups();
     void undoRestoresTheSelection();
+    void indexesLineFeedsBeyondFourGigabytes();
     void readsTheGoldenFiles_data();
     void readsTheGoldenFiles();
     void normalisesWhereverThePartsEnd_data();
@@ -208,6 +210,36 @@ void tst_TextBuffer::undoRestoresTheSelection()
     QCOMPARE(buffer.undo(), std::optional(TextSelection{0, 5}));
     QCOMPARE(buffer.text(), std::string("helloab world"));
     QCOMPARE(buffer.redo(), std::optional(TextSelection{2, 2}));
+}
+
+// The index keeps 32 bits an offset and where each 4 GiB begins; a text of many gigabytes
+// needs no memory to check it: offsets are only numbers here.
+void tst_TextBuffer::indexesLineFeedsBeyondFourGigabytes()
+{
+    constexpr std::uint64_t four = std::uint64_t(1) << 32;
+    const std::vector<std::uint64_t> offsets = {5, four - 1, four, four + 7, 3 * four + 1, 3 * four + 2, 5 * four};
+    LineFeedIndex index;
+    for (const std::uint64_t offset : offsets)
+        index.add(offset);
+    const auto check = [&](std::size_t held) {
+        QCOMPARE(index.size(), std::uint64_t(held));
+        for (std::size_t i = 0; i < held; ++i)
+            QCOMPARE(index.at(i), offsets[i]);
+        for (const std::uint64_t probe : {std::uint64_t(0), std::uint64_t(5), std::uint64_t(6), four - 1, four,
+                                          four + 1, 2 * four, 3 * four + 2, 4 * four, 5 * four, 5 * four + 1, 9 * four}) {
+            const auto expected = std::count_if(offsets.begin(), offsets.begin() + std::ptrdiff_t(held),
+                                                [&](std::uint64_t offset) { return offset < probe; });
+            QCOMPARE(index.countBefore(probe), std::uint64_t(expected));
+        }
+    };
+    check(offsets.size());
+    index.truncate(4);
+    check(4);
+    index.truncate(2);
+    check(2);
+    for (std::size_t i = 2; i < offsets.size(); ++i)
+        index.add(offsets[i]);
+    check(offsets.size());
 }
 
 void tst_TextBuffer::readsTheGoldenFiles_data()
