@@ -4,6 +4,7 @@
 #include "fileattributes.h"
 #include "hugepages.h"
 #include "memoryallowance.h"
+#include "recoverycopy.h"
 #include "replacementfile.h"
 
 #include <algorithm>
@@ -147,11 +148,33 @@ std::string followSymlinks(std::string path)
     return path;   // a loop: opening it reports the failure
 }
 
-// Rewrites the file itself, for a target that renaming would break. The space comes first, so
-// that a full disk fails before a byte changes; what a failure later leaves is the one risk of
-// this road.
-void writeInPlace(int fd, Pieces text, const std::string& path)
+// `path` from the root, so that a record of it still names it from another folder.
+std::string absolutePath(const std::string& path)
 {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    char here[PATH_MAX];
+    return ::getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+// Rewrites the file itself, for a target that renaming would break. The whole new text goes to
+// a recovery copy first and the room in the file is reserved, so that a full disk fails before
+// a byte changes, and a failure or a kill after that leaves the complete text in the copy, which
+// the next start reports.
+void writeInPlace(int fd, Pieces text, const std::string& target, const std::string& path)
+{
+    const std::string file = absolutePath(target);
+    const auto [folder, name] = splitPath(file);
+    RecoveryCopy recovery;
+    const auto writeCopy = [&](int copy) {
+        writePieces(copy, text, 0, path);
+        return true;
+    };
+    if (!recovery.make(folder, name, file, writeCopy)) {
+        const int error = errno;
+        throw error == ENOSPC || error == EDQUOT || error == EIO ? streamWriteError(path, error)
+                                                                 : cannotCreate(path, error);
+    }
     const off_t size = off_t(text.size());
     if (size > 0) {
         int reserved;
@@ -161,9 +184,11 @@ void writeInPlace(int fd, Pieces text, const std::string& path)
         if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
             throw streamWriteError(path);
     }
+    recovery.keep();
     writePieces(fd, text, 0, path);
     if (::ftruncate(fd, size) != 0 || ::fdatasync(fd) != 0)
         throw streamWriteError(path);
+    recovery.remove();
 }
 
 // The folder entry of a rename is durable only once the folder is synced. A filesystem that
@@ -308,7 +333,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
 
     // Renaming over a file with more than one name would split it from its other names.
     if (exists && existing.status.st_nlink > 1) {
-        writeInPlace(existing.fd.get(), text, path);
+        writeInPlace(existing.fd.get(), text, target, path);
         return;
     }
 
@@ -317,7 +342,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
     if (!replacement.valid()) {
         // A folder that this process may not write, holding a file that it may.
         if (exists && (replacement.error() == EACCES || replacement.error() == EPERM)) {
-            writeInPlace(existing.fd.get(), text, path);
+            writeInPlace(existing.fd.get(), text, target, path);
             return;
         }
         throw cannotCreate(path);
@@ -326,7 +351,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
     // stays its owner's.
     if (exists && !copyFileAttributes(existing.fd.get(), existing.status, replacement.fd())) {
         replacement.discard();
-        writeInPlace(existing.fd.get(), text, path);
+        writeInPlace(existing.fd.get(), text, target, path);
         return;
     }
 

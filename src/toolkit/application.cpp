@@ -4,6 +4,7 @@
 
 #include "quitsignals.h"
 #include "showcommand.h"
+#include "unfinishedsaves.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -46,5 +47,7 @@ int Application::run()
         m_mainWindow->show();
         break;
     }
+    // Once the loop runs, over the window: a save of an earlier run that a kill cut short.
+    QMetaObject::invokeMethod(this, [this] { reportUnfinishedSaves(m_boxes); }, Qt::QueuedConnection);
     return exec();
 }

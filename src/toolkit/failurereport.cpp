@@ -26,7 +26,7 @@ std::optional<QString> messageOf(std::exception_ptr failure)
     } catch (const EAbort&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
+        return QString::fromLatin1(messageText(Failure::OutOfMemory));
     } catch (const std::exception& e) {
         // Messages carry paths, which are file-system bytes.
         return QFile::decodeName(e.what());

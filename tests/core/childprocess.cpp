@@ -62,13 +62,16 @@ QString outcomeInChild(const std::function<bool()>& prepare, const std::function
     return QString::fromUtf8(message);
 }
 
-QString outcomeAsNobody(const std::function<void()>& work)
+bool becomeNobody()
 {
     const uid_t uid = nobodyUid();
     const gid_t gid = nobodyGid();
-    return outcomeInChild(
-        [&] { return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0; },
-        work);
+    return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0;
+}
+
+QString outcomeAsNobody(const std::function<void()>& work)
+{
+    return outcomeInChild(becomeNobody, work);
 }
 
 ForeignProcess::ForeignProcess(const std::function<bool()>& start, const std::function<void()>& keepGoing)

@@ -18,6 +18,9 @@ QString outcomeInChild(const std::function<bool()>& prepare, const std::function
 // CI runs as root, and root may read and write whatever mode bits say.
 QString outcomeAsNobody(const std::function<void()>& work);
 
+// Makes this process the user nobody, for good; false when it cannot (not root).
+bool becomeNobody();
+
 // The user nobody's ids.
 unsigned nobodyUid();
 unsigned nobodyGid();

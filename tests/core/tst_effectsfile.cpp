@@ -4,10 +4,12 @@
 #include "filedescriptor.h"
 #include "filesystemguards.h"
 #include "linebreaks.h"
+#include "recoverycopy.h"
 #include "textcodec.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -191,9 +193,13 @@ private slots:
     void survivesBeingKilled_data();
     void survivesBeingKilled();
     void removesOnlyStaleFilesOfOurs();
+    void survivesBeingKilledInPlace_data();
+    void survivesBeingKilledInPlace();
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
+    // The files in the state folder: a save that finished leaves none there.
+    QStringList stateFiles() const;
     // What the failure rows then check: the path handed over and the old file to keep.
     struct Setup {
         QString target;
@@ -204,9 +210,19 @@ private:
     std::optional<Setup> prepare(Situation situation);
 
     std::optional<QTemporaryDir> m_folder;
+    std::optional<QTemporaryDir> m_state;   // the state folder of the saves, for their recovery records
     std::vector<ScopedMount> m_mounts;
     std::vector<std::unique_ptr<ScopedImmutable>> m_immutables;
 };
+
+QStringList tst_EffectsFile::stateFiles() const
+{
+    QStringList files;
+    QDirIterator entries(m_state->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        files << entries.next();
+    return files;
+}
 
 void tst_EffectsFile::initTestCase()
 {
@@ -218,10 +234,16 @@ void tst_EffectsFile::initTestCase()
 
 void tst_EffectsFile::init()
 {
-    m_folder.emplace();
+    // Under /tmp, whatever TMPDIR says: the user nobody must reach into it, and a TMPDIR may
+    // be a private folder. The rows decide what nobody may do there.
+    m_folder.emplace("/tmp/tst_effectsfile-XXXXXX");
     QVERIFY(m_folder->isValid());
-    // The user nobody must reach into it; the rows decide what it may do there.
     QCOMPARE(chmod(m_folder->path().toLocal8Bit().constData(), 0755), 0);
+    // Anyone's to write, as a home's state folder is its user's.
+    m_state.emplace("/tmp/tst_effectsfile-state-XXXXXX");
+    QVERIFY(m_state->isValid());
+    QCOMPARE(chmod(m_state->path().toLocal8Bit().constData(), 0777), 0);
+    qputenv("XDG_STATE_HOME", m_state->path().toLocal8Bit());
 }
 
 void tst_EffectsFile::cleanup()
@@ -229,6 +251,7 @@ void tst_EffectsFile::cleanup()
     m_immutables.clear();
     m_mounts.clear();
     m_folder.reset();
+    m_state.reset();
 }
 
 void tst_EffectsFile::loadsAndSavesGoldenFiles_data()
@@ -729,6 +752,9 @@ void tst_EffectsFile::writesInPlaceForHardLinks()
     QCOMPARE(contentsOf(path("b.fxp")), QByteArray("new"));
     QCOMPARE(statusOf(path("a.fxp")).st_ino, inode);
     QCOMPARE(statusOf(path("a.fxp")).st_nlink, nlink_t(2));
+    // The recovery copy and its record went once the file was durable.
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp", "b.fxp"}));
+    QCOMPARE(stateFiles(), QStringList());
 }
 
 // The folder is root's; the file in it is anyone's to write.
@@ -741,6 +767,8 @@ void tst_EffectsFile::writesInPlaceInAFolderItMayNotWrite()
     QCOMPARE(outcomeAsNobody([&] { save(path("a.fxp"), "new"); }), QString());
     QCOMPARE(contentsOf(path("a.fxp")), QByteArray("new"));
     QCOMPARE(statusOf(path("a.fxp")).st_ino, inode);
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp"}));
+    QCOMPARE(stateFiles(), QStringList());
 }
 
 // Renaming nobody's new file over root's would hand root's file to nobody.
@@ -757,6 +785,7 @@ void tst_EffectsFile::writesInPlaceWhenTheOwnerCannotBeKept()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp"}));
+    QCOMPARE(stateFiles(), QStringList());
 }
 
 void tst_EffectsFile::savesAnEmptyText()
@@ -897,6 +926,77 @@ void tst_EffectsFile::removesOnlyStaleFilesOfOurs()
     expected.sort();
     QCOMPARE(entriesOf(m_folder->path()), expected);
     QCOMPARE(contentsOf(path(".held.fxp.00000000.tmp")), QByteArray("left over"));
+}
+
+void tst_EffectsFile::survivesBeingKilledInPlace_data()
+{
+    QTest::addColumn<QString>("where");    // why the file is written in place
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("target");   // what the file holds afterwards: old, new or mixed
+    QTest::addColumn<bool>("reported");    // whether the next start finds the copy
+    for (const char* where : {"hard-linked", "folder not writable"}) {
+        const QString road(where);
+        // The copy is unnamed until it is durable: nothing to find, nothing left over.
+        QTest::addRow("%s, killed writing the copy", where) << road << "copy write" << "old" << false;
+        QTest::addRow("%s, killed midway through the file", where) << road << "file write" << "mixed" << true;
+        QTest::addRow("%s, killed syncing the file", where) << road << "file fdatasync" << "new" << true;
+        QTest::addRow("%s, killed removing the copy", where) << road << "copy removal" << "new" << true;
+    }
+}
+
+// A rewrite in place killed after the copy was made leaves the complete new text in the copy,
+// and the next start finds it and the file it belongs to; killed before, the file is as it was.
+void tst_EffectsFile::survivesBeingKilledInPlace()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, when);
+    QFETCH(QString, target);
+    QFETCH(bool, reported);
+    const bool asNobody = where == "folder not writable";
+    if (asNobody && geteuid() != 0)
+        QSKIP("only root can become the user nobody");
+    const QString file = path("a.fxp");
+    const QByteArray oldText(200 * 1024, 'o');
+    writeFile(file, oldText, 0666);
+    if (!asNobody)
+        QCOMPARE(link(file.toLocal8Bit().constData(), path("b.fxp").toLocal8Bit().constData()), 0);
+    // More pieces than one gathered write takes: the copy and the file take two writes each.
+    const std::vector<std::string> storage(std::size_t(2 * IOV_MAX), std::string(64, 'n'));
+    const std::vector<std::string_view> pieces(storage.begin(), storage.end());
+    const QByteArray newText(qsizetype(storage.size() * storage.front().size()), 'n');
+
+    // The copy is synced, then its record, then the file.
+    const std::map<QString, std::pair<std::initializer_list<long>, int>> calls = {
+        {"copy write", {{SYS_pwritev, SYS_pwritev2}, 2}},
+        {"file write", {{SYS_pwritev, SYS_pwritev2}, 4}},
+        {"file fdatasync", {{SYS_fdatasync}, 3}},
+        {"copy removal", {{SYS_unlink, SYS_unlinkat}, 1}},
+    };
+    const auto& [systemCalls, occurrence] = calls.at(when);
+    QVERIFY(killAtSystemCall(systemCalls, occurrence, [&] {
+        if (!asNobody || becomeNobody())
+            writeEffectsFile(local(file), pieces);
+    }));
+
+    if (target == "old")
+        QCOMPARE(contentsOf(file), oldText);
+    if (target == "new")
+        QCOMPARE(contentsOf(file), newText);
+    if (target == "mixed")   // what a kill midway leaves, and why the copy is made first
+        QVERIFY(contentsOf(file).startsWith("nnnn") && contentsOf(file).endsWith("oooo"));
+    const std::vector<PendingRecovery> pending = pendingRecoveries();
+    QCOMPARE(pending.size(), std::size_t(reported ? 1 : 0));
+    if (reported) {
+        QCOMPARE(QString::fromStdString(pending.front().file), file);
+        const QString copy = QString::fromStdString(pending.front().copy);
+        QCOMPARE(contentsOf(copy), newText);
+        // Beside the file where its folder allows, else in the state folder.
+        QCOMPARE(QFileInfo(copy).path(), asNobody ? m_state->filePath("quillstone") : m_folder->path());
+        forgetRecovery(pending.front());
+        QVERIFY(pendingRecoveries().empty());
+        QVERIFY(QFileInfo::exists(copy));   // the text stays where the user was told it is
+    }
+    QCOMPARE(entriesOf(m_folder->path()).filter(".tmp"), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsFile)

@@ -1,12 +1,15 @@
 #include <new>
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "exception.h"
 #include "failurereport.h"
 #include "fakeboxes.h"
 #include "placement.h"
+#include "recoverycopy.h"
+#include "unfinishedsaves.h"
 #include "showcommand.h"
 #include "startupfailure.h"
 
@@ -24,6 +27,7 @@ private slots:
     void reportedFailures();
     void reportingReleasesTheMouse();
     void failureInACommandIsReportedAndTheLoopGoesOn();
+    void unfinishedSavesAreReportedOnce();
     void mainWindowPosition_data();
     void mainWindowPosition();
     void boxPosition_data();
@@ -109,6 +113,32 @@ void tst_Shell::failureInACommandIsReportedAndTheLoopGoesOn()
     button.click();
     QCOMPARE(runs, 2);
     QCOMPARE(boxes.errors, (QStringList{"Cannot create file /x.", "Cannot create file /x."}));
+}
+
+// A save killed midway in an earlier run left a copy of its text and a record of it: the start
+// tells of it in an info box that names both, once.
+void tst_Shell::unfinishedSavesAreReportedOnce()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray stateWas = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", folder.filePath("state").toLocal8Bit());
+    const std::string file = folder.filePath("a.fxp").toStdString();
+    std::string copy;
+    {
+        RecoveryCopy recovery;
+        const auto write = [](int fd) { return ::write(fd, "text", 4) == 4; };
+        QVERIFY(recovery.make(folder.path().toStdString(), "a.fxp", file, write));
+        recovery.keep();   // as a process killed midway leaves it
+        copy = pendingRecoveries().at(0).copy;
+    }
+    FakeBoxes boxes;
+    reportUnfinishedSaves(boxes);
+    reportUnfinishedSaves(boxes);
+    qputenv("XDG_STATE_HOME", stateWas);
+    QCOMPARE(boxes.messages, QStringList{QString("The last save of %1 did not finish. Its complete text is in %2.")
+                                             .arg(QString::fromStdString(file), QString::fromStdString(copy))});
+    QVERIFY(boxes.errors.isEmpty());
 }
 
 void tst_Shell::mainWindowPosition_data()
