@@ -395,8 +395,8 @@ public:
             std::printf("row %s %.0f %.0f %.3f\n", name.c_str(), rate, reference->second, rate / reference->second);
         }
         printFigure("edits100MBPerSecond", counter("bufferRandomEdits/min_time:1.000/real_time.items_per_second"));
-        printFigure("undoPaste10MBMs", seconds("bufferUndoPaste/iterations:200/manual_time") * 1e3);
-        printFigure("deleteAllUndo100MBMs", seconds("bufferDeleteAllUndo/iterations:200/real_time") * 1e3);
+        printFigure("undoPaste10MBMicroseconds", seconds("bufferUndoPaste/iterations:200/manual_time") * 1e6);
+        printFigure("deleteAllUndo100MBMicroseconds", seconds("bufferDeleteAllUndo/iterations:200/real_time") * 1e6);
         printFigure("saveUnchanged100MBSeconds", seconds("bufferSave/0/iterations:5/real_time"));
         printFigure("saveEdited100MBSeconds", seconds("bufferSave/1/iterations:5/real_time"));
         printFigure("copySync100MBSeconds", seconds("copyAndSync/iterations:5/real_time"));

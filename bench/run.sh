@@ -268,10 +268,25 @@ for name in crlf1 crlf10 crlf100 crlf1000 line10; do
 done
 while read -r _ name rate reference r; do
     # The goal is the load's own work as a whole; the pieces show where its time goes.
-    case $name in loadPath*) goal=">= 0.5"; met=$(meets "$r" ">=" 0.5) ;; *) goal="-"; met="-" ;; esac
+    case $name in loadPath*|bufferLoad/*) goal=">= 0.5"; met=$(meets "$r" ">=" 0.5) ;; *) goal="-"; met="-" ;; esac
     row "core ${name%%/min_time*} (GB/s)" "$(awk -v v="$rate" 'BEGIN{printf "%.2f", v/1e9}')" \
         "$(awk -v v="$reference" 'BEGIN{printf "%.2f", v/1e9}') (memcpy)" "$r" "$goal" "$met"
 done < <(grep '^row ' "$WORK/core.txt")
+# The text buffer alone, no window: its own figures from the core benchmarks, the saves held to
+# cp + sync of the same file in the same run.
+bufferFigure() { local value; value=$(sed -n "s/^buffer $1 //p" "$WORK/core.txt"); echo "${value:-timeout}"; }
+bufferCopy=$(bufferFigure copySync100MBSeconds)
+row "buffer: random inserts and deletes in 100 MB (per s)" "$(bufferFigure edits100MBPerSecond)" "-" "-" "-" "-"
+row "buffer: undo of a 10 MB paste (us)" "$(bufferFigure undoPaste10MBMicroseconds)" "-" "-" "-" "-"
+row "buffer: delete all of 100 MB, then undo (us)" "$(bufferFigure deleteAllUndo100MBMicroseconds)" "-" "-" "-" "-"
+for kind in Unchanged Edited; do
+    figure=$(bufferFigure save${kind}100MBSeconds)
+    r=$(ratio "$figure" "$bufferCopy")
+    row "buffer: save 100 MB, $(echo $kind | tr 'A-Z' 'a-z'), durable (s)" "$figure" "$bufferCopy (cp + sync)" "$r" "<= 1.5" \
+        "$(meets "$r" "<=" 1.5)"
+done
+figure=$(bufferFigure peakPerByte100MB)
+row "buffer: 100 MB load, peak memory / file size" "$figure" "-" "-" "<= 1.3" "$(meets "$figure" "<=" 1.3)"
 r=$(ratio "$(o crlf100 save)" "$COPY")
 row "save 100 MB, durable on disk (s)" "$(o crlf100 save)" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
 row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "-" "-" "= 0" "$(meets "$WAKE_INACTIVE" "=" 0)"
