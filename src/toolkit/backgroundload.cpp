@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// About the rate a display refreshes at that still reads as smooth; the bar needs no more.
+// Some 30 updates a second: smooth to the eye, and no more wake-ups than that.
 constexpr auto progressInterval = 33ms;
 
 // The read on its worker thread, with what it hands back. Whatever way the road is left, the
@@ -35,6 +35,7 @@ public:
               } catch (...) {
                   m_failure = std::current_exception();
               }
+              m_over = true;
           }))
     {
         m_thread->start();
@@ -47,6 +48,8 @@ public:
     }
 
     QThread& thread() const { return *m_thread; }
+    // The read has come back: the thread's finished() and isFinished() come a little later.
+    bool over() const { return m_over; }
     TextBuffer::Offset done() const { return m_done.load(std::memory_order_relaxed); }
     TextBuffer::Offset total() const { return m_total.load(std::memory_order_relaxed); }
 
@@ -61,6 +64,7 @@ public:
     std::atomic<bool> cancelled {false};
 
 private:
+    std::atomic<bool> m_over {false};
     std::atomic<TextBuffer::Offset> m_done {0};
     std::atomic<TextBuffer::Offset> m_total {0};
     std::optional<TextBuffer::Loaded> m_loaded;
@@ -91,14 +95,12 @@ void waitUnderProgressBox(Worker& worker, QWidget* window)
     const WindowManagerClose closing(window, [] { QCoreApplication::exit(0); });
     box.showProgress(worker.done(), worker.total());
     box.show();
-    if (!worker.thread().isFinished())
+    if (!worker.over())
         loop.exec();
     // A quit request ends every loop at once, this one too while the read still runs: the read
     // is then cancelled like any other, and the program ends once the worker has stopped.
-    if (!worker.thread().isFinished()) {
+    if (!worker.over())
         worker.cancelled = true;
-        worker.thread().wait();
-    }
 }
 
 }
@@ -108,6 +110,7 @@ TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window,
     Worker worker(read);
     if (!worker.thread().wait(QDeadlineTimer(moment)))
         waitUnderProgressBox(worker, window);
+    // After a cancel the read stops at its next part.
     worker.thread().wait();
     // A cancel wins over a read that finished in the meantime: the pane stays as it was.
     if (worker.cancelled)
