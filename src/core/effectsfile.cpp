@@ -57,7 +57,10 @@ bool takeRecordLock(int fd, short type)
     lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+    if (::fcntl(fd, F_GETLK, &lock) != 0)
+        return false;
+    errno = EAGAIN;   // what taking a lock held by another process reports
+    return lock.l_type == F_UNLCK;
 }
 
 // Both kinds of lock another program may hold, flock and record locks, checked and taken.
@@ -218,8 +221,10 @@ ExistingTarget openExistingTarget(const std::string& target, const std::string& 
             return existing;
         throw cannotCreate(path);
     }
-    if (::fstat(existing.fd.get(), &existing.status) != 0 || !S_ISREG(existing.status.st_mode))
+    if (::fstat(existing.fd.get(), &existing.status) != 0)
         throw cannotCreate(path);
+    if (!S_ISREG(existing.status.st_mode))
+        throw cannotCreate(path, EINVAL);
     // Held until the save is over, so that no other program that locks takes it meanwhile.
     if (!lockFile(existing.fd.get(), true))
         throw cannotCreate(path);
@@ -327,7 +332,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
     const std::string target = followSymlinks(path);
     const auto [folder, name] = splitPath(target);
     if (name.empty())
-        throw cannotCreate(path);
+        throw cannotCreate(path, EISDIR);
     ExistingTarget existing = openExistingTarget(target, path);
     const bool exists = existing.fd.valid();
 
@@ -345,7 +350,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
             writeInPlace(existing.fd.get(), text, target, path);
             return;
         }
-        throw cannotCreate(path);
+        throw cannotCreate(path, replacement.error());
     }
     // A file whose owner the replacement cannot take over is written where it is, so that it
     // stays its owner's.
@@ -359,6 +364,6 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
     if (::fdatasync(replacement.fd()) != 0)
         throw streamWriteError(path);
     if (!replacement.renameOver(target))
-        throw cannotCreate(path);
+        throw cannotCreate(path);   // errno from the link or the rename
     syncFolder(folder, path);
 }

@@ -58,7 +58,7 @@ QString TextPane::text() const
 void TextPane::setText(const QString& text)
 {
     if (text.size() > m_capacity)
-        throw Exception("Text exceeds memo capacity");
+        throw Exception(messageText(Failure::Capacity));
     // One line is one block, and that builds at once; laying it out is the GUI thread's work.
     const bool manyLines = text.contains(u'\n') || text.contains(u'\r');
     if (text.size() >= m_backgroundThreshold && manyLines) {

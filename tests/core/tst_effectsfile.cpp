@@ -156,6 +156,7 @@ Q_DECLARE_METATYPE(Situation)
 
 enum class Operation { Load, Save };
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Failure)
 
 class tst_EffectsFile : public QObject {
     Q_OBJECT
@@ -178,6 +179,9 @@ private slots:
 
     void refuses_data();
     void refuses();
+
+    void failuresCarryTheirCause_data();
+    void failuresCarryTheirCause();
 
     void createsANewFileWithTheUmasksMode();
     void replacesAndCutsALongerFile();
@@ -665,6 +669,50 @@ void tst_EffectsFile::refuses()
     QCOMPARE(target.st_mode, oldTarget.st_mode);
     if (QFileInfo(folder).exists())
         QCOMPARE(entriesOf(folder), oldEntries);
+}
+
+void tst_EffectsFile::failuresCarryTheirCause_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("error");
+    QTest::newRow("load missing file") << Operation::Load << Situation::MissingFile << Failure::OpenFile << ENOENT;
+    QTest::newRow("load folder") << Operation::Load << Situation::Folder << Failure::OpenFile << EINVAL;
+    QTest::newRow("load locked") << Operation::Load << Situation::LockedForWriting << Failure::OpenFile << EWOULDBLOCK;
+    QTest::newRow("save into missing folder") << Operation::Save << Situation::MissingFolder << Failure::CreateFile << ENOENT;
+    QTest::newRow("save over folder") << Operation::Save << Situation::TargetIsFolder << Failure::CreateFile << EISDIR;
+    QTest::newRow("save locked") << Operation::Save << Situation::LockedByReader << Failure::CreateFile << EWOULDBLOCK;
+    QTest::newRow("save on full disk") << Operation::Save << Situation::FullDisk << Failure::StreamWrite << ENOSPC;
+}
+
+// Beside the message the user sees, a failure tells what failed, on which path and why.
+void tst_EffectsFile::failuresCarryTheirCause()
+{
+    QFETCH(Operation, operation);
+    QFETCH(Situation, situation);
+    QFETCH(Failure, failure);
+    QFETCH(int, error);
+    const std::optional<Setup> setup = prepare(situation);
+    if (!setup)
+        QSKIP("this system does not allow setting up the situation (mount refused)");
+    std::optional<ForeignLock> lock;
+    if (situation == Situation::LockedForWriting)
+        lock.emplace(setup->oldFile, LOCK_EX);
+    if (situation == Situation::LockedByReader)
+        lock.emplace(setup->oldFile, LOCK_SH);
+    try {
+        if (operation == Operation::Load)
+            EffectsFileReader reader(local(setup->target));
+        else
+            writeEffectsFile(local(setup->target), std::string(setup->newSize, 'n'));
+        QFAIL("no failure");
+    } catch (const FileError& caught) {
+        QCOMPARE(caught.failure(), failure);
+        QCOMPARE(QString::fromStdString(caught.path()), setup->target);
+        QCOMPARE(caught.error(), error);
+        QCOMPARE(QString(caught.what()), QString(messageText(failure)).replace("%s", setup->target));
+    }
 }
 
 void tst_EffectsFile::createsANewFileWithTheUmasksMode()
