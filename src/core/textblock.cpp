@@ -140,8 +140,9 @@ std::unique_ptr<TextBlock> TextBlockBuilder::finish()
 
 // Normalises the bytes from m_scanned on, where they are. A CR at the end of a part may be the
 // first half of a pair whose LF comes with the next part, so it waits for it, unless this is
-// the end. Each lone break turns one byte into two, so the bytes after it move right: done
-// from the back, each byte moves once, and the part is still in the cache when it is indexed.
+// the end. A part with lone breaks grows by one byte for each: it is copied aside (it is in
+// the cache) and written back with its breaks made CR LF, and its line feeds are where the
+// scan found them, moved on by the bytes added before them.
 void TextBlockBuilder::normalise(bool atEnd)
 {
     char* const data = m_block->m_data;
@@ -154,36 +155,65 @@ void TextBlockBuilder::normalise(bool atEnd)
 
     char* const part = data + m_scanned;
     const std::size_t length = std::size_t(last - m_scanned);
-    LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
     m_found.clear();
     m_lone.clear();
     findLineBreaks(std::string_view(part, length), m_scanned, m_found, m_lone);
     const std::size_t added = m_lone.size();
-    if (added != 0) {
-        std::memmove(part + length + added, part + length, std::size_t(end - last));
-        std::size_t from = length;
-        std::size_t to = length + added;
-        for (std::size_t j = added; j-- > 0;) {
-            const std::size_t at = m_lone[j];
-            const std::size_t after = from - (at + 1);
-            std::memmove(part + to - after, part + at + 1, after);
-            to -= after;
-            part[--to] = '\n';
-            part[--to] = '\r';
-            from = at;
-        }
-        m_found.clear();
-        m_lone.clear();
-        findLineBreaks(std::string_view(part, length + added), m_scanned, m_found, m_lone);
-        m_block->m_size += added;
-    }
+    LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
     // The first part tells how long the lines are: room for all of them at once, so that the
     // index is not copied as it grows.
     if (lineFeeds.size() == 0 && !m_found.empty() && m_expected > last) {
         const double perByte = double(m_found.size()) / double(last);
         lineFeeds.reserve(std::size_t(std::min(perByte * 1.05, 1.0) * double(m_expected)) + 16);
     }
-    for (const std::uint64_t offset : m_found)
-        lineFeeds.add(offset);
+    if (added == 0) {
+        for (const std::uint64_t offset : m_found)
+            lineFeeds.add(offset);
+    } else {
+        const std::size_t waiting = std::size_t(end - last);  // the CR held back, if any
+        m_original.assign(part, part + length + waiting);
+        const char* const in = m_original.data();
+        char* out = part;
+        std::size_t copied = 0;
+        for (const std::size_t at : m_lone) {
+            const bool cr = in[at] == '\r';
+            const std::size_t upTo = cr ? at + 1 : at;
+            out = std::copy(in + copied, in + upTo, out);
+            *out++ = cr ? '\n' : '\r';
+            copied = upTo;
+        }
+        std::copy(in + copied, in + length + waiting, out);
+        indexMoved();
+        m_block->m_size += added;
+    }
     m_scanned = last + added;
+}
+
+// The line feeds of a part that gained bytes: each LF the scan found moves on by the lone
+// breaks before it (and by one more if it was lone itself, its CR now before it); a lone CR
+// now has an LF of its own after it.
+void TextBlockBuilder::indexMoved()
+{
+    LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
+    const std::uint64_t base = m_scanned;
+    std::size_t found = 0;
+    std::size_t lone = 0;
+    std::uint64_t shift = 0;
+    while (found < m_found.size() || lone < m_lone.size()) {
+        const std::uint64_t lineFeed = found < m_found.size() ? m_found[found] : ~std::uint64_t(0);
+        const std::uint64_t loneAt = lone < m_lone.size() ? base + m_lone[lone] : ~std::uint64_t(0);
+        if (loneAt < lineFeed) {
+            lineFeeds.add(loneAt + shift + 1);
+            ++shift;
+            ++lone;
+        } else if (loneAt == lineFeed) {
+            lineFeeds.add(lineFeed + shift + 1);
+            ++shift;
+            ++lone;
+            ++found;
+        } else {
+            lineFeeds.add(lineFeed + shift);
+            ++found;
+        }
+    }
 }

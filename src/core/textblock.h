@@ -70,10 +70,12 @@ public:
 
 private:
     void normalise(bool atEnd);
+    void indexMoved();
 
     std::unique_ptr<TextBlock> m_block;
     std::uint64_t m_expected = 0;
     std::uint64_t m_scanned = 0;  // bytes before this are normalised and indexed
     std::vector<std::uint64_t> m_found;
     std::vector<std::size_t> m_lone;
+    std::vector<char> m_original;  // a part with lone breaks, as it was read
 };
