@@ -10,6 +10,7 @@
 
 #include "filedialog.h"
 #include "infobox.h"
+#include "nameonlyiconprovider.h"
 #include "placement.h"
 
 namespace {
@@ -43,9 +44,14 @@ private:
 
 std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
 {
-    QFileDialog dialog(m_mainWindow, settings.title());
-    // Qt's own dialog on every desktop, so that these settings hold everywhere.
+    // The dialog lists the folder it is made in at once, with Qt's icon provider, which reads
+    // files; the root holds folders, and the dialog moves on once it has ours.
+    NameOnlyIconProvider icons;
+    QFileDialog dialog(m_mainWindow, settings.title(), QDir::rootPath());
+    // Qt's own dialog on every desktop, so that these settings hold everywhere. Its widgets and
+    // their model exist from here on, which the icon provider needs.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(settings.kind() == FileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The open dialog, too, returns a name that does not exist; the load then reports it.

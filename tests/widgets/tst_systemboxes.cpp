@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +37,7 @@ private slots:
     void fileDialogFromItsSettings();
     void fileDialogReturnsTheTypedPath();
     void cancelledFileDialogChangesNothing();
+    void fileDialogListsAFolderWithoutReadingItsFiles();
 
 private:
     // Runs `inspect` on the modal box as soon as it is up and active. A box that a failed check
@@ -276,6 +281,40 @@ void tst_SystemBoxes::cancelledFileDialogChangesNothing()
     whenModalShows([](QWidget* widget) { QTest::keyClick(widget, Qt::Key_Escape); });
     QVERIFY(!component.Execute());
     QCOMPARE(component.fileName(), QStringLiteral("effects"));
+}
+
+void tst_SystemBoxes::fileDialogListsAFolderWithoutReadingItsFiles()
+{
+    QTemporaryDir dir;
+    // A shell script by its first bytes, nothing known by its name; and a pipe, which a read
+    // would wait on until something writes into it.
+    {
+        QFile script(dir.filePath("script.fxp"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho effects\n");
+    }
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe.fxp")).constData(), 0600), 0);
+    const QMimeDatabase types;
+    const QString byName = types.mimeTypeForFile("script.fxp", QMimeDatabase::MatchExtension).comment();
+    const QString byContent = types.mimeTypeForFile(dir.filePath("script.fxp"), QMimeDatabase::MatchContent).comment();
+    QVERIFY2(byName != byContent, "the fixture must tell a read from a guess by name");
+
+    FileDialog component;
+    component.setFileName(dir.filePath("effects"));
+    component.setBoxes(&m_boxes);
+    QString scriptType;
+    bool pipeListed = false;
+    whenModalShows([&](QWidget* widget) {
+        auto* model = widget->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        QTRY_VERIFY(!model->type(model->index(dir.filePath("script.fxp"))).isEmpty());
+        scriptType = model->type(model->index(dir.filePath("script.fxp")));
+        pipeListed = model->index(dir.filePath("pipe.fxp")).isValid();
+        static_cast<QFileDialog*>(widget)->reject();
+    });
+    QVERIFY(!component.Execute());
+    QCOMPARE(scriptType, byName);
+    QVERIFY(pipeListed);
 }
 
 QTEST_MAIN(tst_SystemBoxes)
