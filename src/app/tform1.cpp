@@ -1,11 +1,13 @@
 #include "tform1.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
 
 #include "arrownavigation.h"
 #include "failurereport.h"
+#include "filedrop.h"
 #include "modalboxes.h"
 #include "placement.h"
 
@@ -42,6 +44,8 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
             scrollArea->ensureWidgetVisible(now, 0, 0);
     });
     connectCommands(boxes);
+    new FileDrop({this, Memo1->viewport()}, this,
+                 [this](const std::string& path) { runCommand(m_boxes, [&] { openFile(path); }); });
 }
 
 void TForm1::connectCommands(ModalBoxes& boxes)
@@ -57,6 +61,13 @@ void TForm1::VrDemoButton1Click(QObject*)
     if (!OpenDialog1->Execute())
         return;
     Memo1->loadFromFile(OpenDialog1->fileName());
+}
+
+void TForm1::openFile(const std::string& path)
+{
+    // Remembered before the load, which may fail, as a confirmed dialog remembers it.
+    OpenDialog1->setFileName(QFile::decodeName(QByteArray::fromStdString(path)));
+    Memo1->loadFromFile(path);
 }
 
 void TForm1::VrDemoButton4Click(QObject*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QWidget>
 
 #include "ui_tform1.h"
@@ -18,6 +20,10 @@ public:
     void VrDemoButton4Click(QObject* Sender);   // Save as
     void VrDemoButton3Click(QObject* Sender);   // Close
     void Button1Click(QObject* Sender);         // Info
+
+    // The Open command's load without its dialog, for a file named on the command line or
+    // dropped on the window (file-system bytes, absolute); the open dialog then proposes it.
+    void openFile(const std::string& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

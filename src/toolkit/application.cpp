@@ -1,14 +1,44 @@
 #include "application.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QIcon>
 
+#include "commandline.h"
+#include "failurereport.h"
 #include "quitsignals.h"
 #include "showcommand.h"
 #include "unfinishedsaves.h"
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+
+// The file to open at start, as absolute bytes; or the answer on the terminal and the end.
+std::optional<std::string> takeCommandLine(int& argc, char** argv)
+{
+    const CommandLine commandLine = parseCommandLine(argc, argv, QUILLSTONE_VERSION);
+    if (commandLine.exitCode) {
+        std::fputs(commandLine.output.c_str(), stdout);
+        std::fputs(commandLine.errors.c_str(), stderr);
+        std::exit(*commandLine.exitCode);
+    }
+    // Every argument is the program's own (Qt's options are refused above, or were a FILE
+    // after "--"), so Qt is given none of them.
+    argc = 1;
+    if (!commandLine.file)
+        return std::nullopt;
+    return absoluteFileSystemPath(*commandLine.file);
+}
+
+}
+
+Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
+
+Application::Application(int& argc, char** argv, std::optional<std::string> startFile)
+    : QApplication(argc, argv), m_startFile(std::move(startFile))
 {
     setApplicationName(QStringLiteral("quillstone"));
+    setApplicationVersion(QStringLiteral(QUILLSTONE_VERSION));
     setDesktopFileName(QStringLiteral("quillstone"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
     // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
@@ -47,7 +77,10 @@ int Application::run()
         m_mainWindow->show();
         break;
     }
-    // Once the loop runs, over the window: a save of an earlier run that a kill cut short.
+    // Once the loop runs, over the window: a save of an earlier run that a kill cut short; then
+    // the file named on the command line, like a command, its failure in the error box.
     QMetaObject::invokeMethod(this, [this] { reportUnfinishedSaves(m_boxes); }, Qt::QueuedConnection);
+    if (m_openAtStart)
+        QMetaObject::invokeMethod(this, [this] { runCommand(m_boxes, m_openAtStart); }, Qt::QueuedConnection);
     return exec();
 }

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 
 #include "startupfailure.h"
 #include "systemboxes.h"
 
-// The application shell: the title, the one main window, the event loop and the boxes that
-// report failures. main() makes three calls on it: setTitle, createForm, run.
+// The application shell: the command line, the title, the one main window, the event loop and
+// the boxes that report failures. main() makes three calls on it: setTitle, createForm, run.
 class Application : public QApplication {
     Q_OBJECT
 
 public:
+    // Reads the command line first: --help, --version and a command line it cannot take are
+    // answered on the terminal, and the process ends there, before Qt looks for a display.
     Application(int& argc, char** argv);
     ~Application() override;
 
@@ -20,12 +25,16 @@ public:
     QString title() const { return m_title; }
 
     // Builds the main window, hidden. A failure while it is built shows the "Application Error"
-    // box and gives false: the program then ends with exit code 1 without a window.
+    // box and gives false: the program then ends with exit code 1 without a window. A file
+    // named on the command line goes to the form's openFile once the loop runs.
     template <class Form>
     bool createForm()
     {
         try {
-            adoptMainWindow(std::make_unique<Form>(m_boxes));
+            auto form = std::make_unique<Form>(m_boxes);
+            if (m_startFile)
+                m_openAtStart = [window = form.get(), path = *m_startFile] { window->openFile(path); };
+            adoptMainWindow(std::move(form));
             return true;
         } catch (...) {
             showStartupFailure(std::current_exception());
@@ -37,8 +46,11 @@ public:
     int run();
 
 private:
+    Application(int& argc, char** argv, std::optional<std::string> startFile);
     void adoptMainWindow(std::unique_ptr<QWidget> window);
 
+    std::optional<std::string> m_startFile;
+    std::function<void()> m_openAtStart;
     QString m_title;
     SystemBoxes m_boxes;
     std::unique_ptr<QWidget> m_mainWindow;

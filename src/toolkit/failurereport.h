@@ -16,16 +16,22 @@ QString errorBoxText(const QString& message);
 // nothing, std::bad_alloc shows "Out of memory", any other failure its message.
 void reportFailure(ModalBoxes& boxes, std::exception_ptr failure);
 
-// Connects a command handler so that a failure it raises is reported in the error box and
-// never leaves the Qt slot (a throw through the event loop is undefined behaviour).
+// Runs a command handler from the event loop: a failure it raises is reported in the error box
+// and never leaves the Qt slot (a throw through the event loop is undefined behaviour).
+template <typename Handler>
+void runCommand(ModalBoxes& boxes, const Handler& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        reportFailure(boxes, std::current_exception());
+    }
+}
+
+// Connects a command handler to a signal, run as runCommand runs it.
 template <typename Sender, typename Signal, typename Handler>
 void connectCommand(Sender* sender, Signal signal, QObject* context, ModalBoxes& boxes, Handler handler)
 {
-    QObject::connect(sender, signal, context, [&boxes, handler = std::move(handler)] {
-        try {
-            handler();
-        } catch (...) {
-            reportFailure(boxes, std::current_exception());
-        }
-    });
+    QObject::connect(sender, signal, context,
+                     [&boxes, handler = std::move(handler)] { runCommand(boxes, handler); });
 }

@@ -92,6 +92,11 @@ bool TextPane::holds(const QString& text) const
 
 void TextPane::loadFromFile(const QString& path)
 {
+    loadFromFile(fileSystemPath(path));
+}
+
+void TextPane::loadFromFile(const std::string& path)
+{
     // A decoded text is never shorter than a third of its bytes, so a file beyond three times
     // the capacity is refused before it is read.
     QString decoded;
@@ -99,7 +104,7 @@ void TextPane::loadFromFile(const QString& path)
         // The bytes go before the text is handed over, so that they and the document never
         // take memory at the same time.
         const std::string bytes =
-            normaliseLineBreaks(readEffectsFile(fileSystemPath(path), 3 * static_cast<std::size_t>(m_capacity)));
+            normaliseLineBreaks(readEffectsFile(path, 3 * static_cast<std::size_t>(m_capacity)));
         decoded = QString(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
         adviseHugePages(decoded.constData(), std::size_t(decoded.size()) * sizeof(QChar));
         decoded.resize(static_cast<qsizetype>(

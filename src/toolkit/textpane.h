@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QPlainTextEdit>
 
@@ -24,6 +25,8 @@ public:
     // Reads the file, makes every line break CR LF and shows its text; a text equal to the
     // pane's own is not handed over, so caret, selection and scroll position stay.
     void loadFromFile(const QString& path);
+    // The same for a path as the file system's bytes, which need not be valid UTF-8.
+    void loadFromFile(const std::string& path);
     // Writes the pane's text to the file, nothing added or converted.
     void saveToFile(const QString& path) const;
 

@@ -37,9 +37,9 @@ start_display() {
     fi
 }
 
-# start_program [program]: starts it in $WORK and sets PROGRAM_PID; WINDOW once it is mapped.
+# start_program [program [argument...]]: starts it in $WORK and sets PROGRAM_PID.
 start_program() {
-    (cd "$WORK" && exec "${1:-$QUILLSTONE}") >"$WORK/program.log" 2>&1 &
+    (cd "$WORK" && exec "${1:-$QUILLSTONE}" "${@:2}") >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
     PIDS+=($PROGRAM_PID)
 }

@@ -1,5 +1,7 @@
 // The program with a main window that cannot be built: the start-up failure path, which the
 // shipped program has no way to take on purpose.
+#include <string>
+
 #include <QWidget>
 
 #include "application.h"
@@ -10,6 +12,8 @@ class ModalBoxes;
 class UnbuildableForm : public QWidget {
 public:
     explicit UnbuildableForm(ModalBoxes&) { throw Exception("The main window cannot be built"); }
+    // The shell's contract for a form; never reached, since no form is ever built.
+    void openFile(const std::string&) {}
 };
 
 int main(int argc, char* argv[])

@@ -1,0 +1,136 @@
+#include <optional>
+#include <string>
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "commandline.h"
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+// How the program reads `quillstone [OPTION]... [FILE]`: the answers to --help and --version,
+// the complaints with exit code 2, and FILE taken as the bytes it was given.
+class tst_CommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void absolutePath_data();
+    void absolutePath();
+};
+
+namespace {
+
+const QByteArray tryHelp = "Try 'quillstone --help' for more information.\n";
+const QByteArray usage = "Usage: quillstone [OPTION]... [FILE]\n";
+const QByteArray version = "quillstone (Quillstone) 9.8.7\n";
+
+struct Parsed {
+    std::optional<int> exitCode;
+    QByteArray output;
+    QByteArray errors;
+    std::optional<QByteArray> file;
+};
+
+Parsed parsed(const QByteArrayList& arguments)
+{
+    std::vector<const char*> argv{"quillstone"};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(argument.constData());
+    argv.push_back(nullptr);
+    const CommandLine commandLine = parseCommandLine(int(argv.size() - 1), argv.data(), "9.8.7");
+    Parsed result{commandLine.exitCode, QByteArray::fromStdString(commandLine.output),
+                  QByteArray::fromStdString(commandLine.errors), std::nullopt};
+    if (commandLine.file)
+        result.file = QByteArray::fromStdString(*commandLine.file);
+    return result;
+}
+
+}
+
+void tst_CommandLine::parse_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("exitCode"); // -1: the program starts
+    QTest::addColumn<QByteArray>("outputStart");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<std::optional<QByteArray>>("file");
+    const std::optional<QByteArray> none;
+
+    QTest::newRow("nothing") << QByteArrayList{} << -1 << QByteArray() << QByteArray() << none;
+    QTest::newRow("a file") << QByteArrayList{"notes.fxp"} << -1 << QByteArray() << QByteArray()
+                            << std::optional<QByteArray>("notes.fxp");
+    QTest::newRow("a name that is not UTF-8") << QByteArrayList{"bad\xff\xfe.fxp"} << -1 << QByteArray() << QByteArray()
+                                              << std::optional<QByteArray>("bad\xff\xfe.fxp");
+    QTest::newRow("a name after -- may start with a dash")
+        << QByteArrayList{"--", "-x"} << -1 << QByteArray() << QByteArray() << std::optional<QByteArray>("-x");
+    QTest::newRow("a lone dash is a name") << QByteArrayList{"-"} << -1 << QByteArray() << QByteArray()
+                                           << std::optional<QByteArray>("-");
+
+    QTest::newRow("--help") << QByteArrayList{"--help"} << 0 << usage << QByteArray() << none;
+    QTest::newRow("--help abbreviated") << QByteArrayList{"--he"} << 0 << usage << QByteArray() << none;
+    QTest::newRow("--help after a file") << QByteArrayList{"a", "--help"} << 0 << usage << QByteArray() << none;
+    QTest::newRow("--help beside two files") << QByteArrayList{"a", "b", "--help"} << 0 << usage << QByteArray()
+                                             << none;
+    QTest::newRow("--version") << QByteArrayList{"--version"} << 0 << version << QByteArray() << none;
+    QTest::newRow("--version abbreviated") << QByteArrayList{"--v"} << 0 << version << QByteArray() << none;
+    QTest::newRow("the first of --version and --help")
+        << QByteArrayList{"--version", "--help"} << 0 << version << QByteArray() << none;
+
+    QTest::newRow("unknown long option") << QByteArrayList{"--x"} << 2 << QByteArray()
+                                         << "quillstone: unrecognized option '--x'\n" + tryHelp << none;
+    QTest::newRow("unknown long option with a value")
+        << QByteArrayList{"--x=1"} << 2 << QByteArray() << "quillstone: unrecognized option '--x=1'\n" + tryHelp
+        << none;
+    QTest::newRow("unknown option before --help")
+        << QByteArrayList{"--x", "--help"} << 2 << QByteArray() << "quillstone: unrecognized option '--x'\n" + tryHelp
+        << none;
+    QTest::newRow("an option of Qt's") << QByteArrayList{"-platform", "xcb"} << 2 << QByteArray()
+                                       << "quillstone: invalid option -- 'p'\n" + tryHelp << none;
+    QTest::newRow("unknown short option") << QByteArrayList{"-x"} << 2 << QByteArray()
+                                          << "quillstone: invalid option -- 'x'\n" + tryHelp << none;
+    QTest::newRow("--help with a value") << QByteArrayList{"--help=yes"} << 2 << QByteArray()
+                                         << "quillstone: option '--help' doesn't allow an argument\n" + tryHelp
+                                         << none;
+    QTest::newRow("two files") << QByteArrayList{"a.fxp", "b.fxp"} << 2 << QByteArray()
+                               << "quillstone: extra operand 'b.fxp'\n" + tryHelp << none;
+}
+
+void tst_CommandLine::parse()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, outputStart);
+    QFETCH(QByteArray, errors);
+    QFETCH(std::optional<QByteArray>, file);
+    const Parsed result = parsed(arguments);
+    QCOMPARE(result.exitCode.value_or(-1), exitCode);
+    QCOMPARE(result.output.left(outputStart.size()), outputStart);
+    QCOMPARE(result.output.isEmpty(), outputStart.isEmpty());
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.file, file);
+}
+
+void tst_CommandLine::absolutePath_data()
+{
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("absolute");
+    QTest::newRow("relative") << QByteArray("a.fxp") << here + "/a.fxp";
+    QTest::newRow("dots taken out") << QByteArray("./x/../a.fxp") << here + "/a.fxp";
+    QTest::newRow("absolute, cleaned") << QByteArray("/tmp//x/./y/../a.fxp") << QByteArray("/tmp/x/a.fxp");
+    QTest::newRow("bytes kept") << QByteArray("/tmp/bad\xff.fxp") << QByteArray("/tmp/bad\xff.fxp");
+}
+
+void tst_CommandLine::absolutePath()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, absolute);
+    QCOMPARE(QByteArray::fromStdString(absoluteFileSystemPath(given.toStdString())), absolute);
+}
+
+QTEST_APPLESS_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
