@@ -80,11 +80,6 @@ TextBuffer::Offset TextBuffer::Loaded::size() const noexcept
 
 bool TextBuffer::Loaded::truncated() const noexcept { return m_data && m_data->truncated; }
 
-const char* TextBuffer::Loaded::bytes() const noexcept
-{
-    return m_data && m_data->block ? m_data->block->data() : nullptr;
-}
-
 struct TextBuffer::State {
     PieceTree tree;
     // Every block a piece in the text or in the history may point at.
@@ -197,7 +192,7 @@ TextBuffer::Offset TextBuffer::offsetOfLine(Offset line) const
 // A lone LF, which only an edit that splits a pair can leave, ends its line by itself.
 TextBuffer::Offset TextBuffer::lineEnd(Offset line) const
 {
-    if (line + 1 >= lineCount())
+    if (line >= lineCount() - 1)
         return size();
     const Offset lineFeed = m_state->tree.afterLineFeed(line) - 1;
     return lineFeed > 0 && m_state->tree.byteAt(lineFeed - 1) == '\r' ? lineFeed - 1 : lineFeed;
@@ -348,7 +343,7 @@ bool TextBuffer::holds(const Loaded& loaded) const
 {
     if (loaded.size() != size())
         return false;
-    const char* expected = loaded.bytes();
+    const char* expected = size() > 0 ? loaded.m_data->block->data() : nullptr;
     bool same = true;
     forEachPiece(0, size(), [&](std::string_view piece) {
         same = std::memcmp(piece.data(), expected, piece.size()) == 0;

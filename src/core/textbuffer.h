@@ -19,7 +19,8 @@ struct TextSelection {
 
 // The text pane's text as bytes in the effects file's own encoding, every line break CR LF.
 // Positions are byte offsets; a line is the bytes between two CR LF pairs (the pair belongs to
-// the line it ends). Nothing here decodes: the pane decodes what it shows through TextCodec.
+// the line it ends; a lone LF, which only an edit that splits a pair can leave, ends a line
+// by itself). Nothing here decodes: the pane decodes what it shows through TextCodec.
 //
 // Edits go through insert/remove/replace, each recorded for undo as an operation, never as a
 // copy of the text.
@@ -108,8 +109,6 @@ public:
     // Whether the file went on growing while it was read: the text is what it held when it
     // was opened, and the rest was left out.
     bool truncated() const noexcept;
-    // Where its bytes are (nothing for an empty text), for tests that check they were not copied.
-    const char* bytes() const noexcept;
 
 private:
     friend class TextBuffer;

@@ -109,6 +109,7 @@ private slots:
     void fileGrowingWhileReadIsReadAsOpened();
     void failedReadLeavesTheTextAlone();
     void cancelledReadLeavesTheTextAlone();
+    void fileBeyondMemoryIsRefusedUnread();
     void loadClearsTheHistory();
     void savesByteForByteAfterEdits();
     void typedCharactersSaveAsTheirOwnBytes_data();
@@ -428,6 +429,28 @@ void tst_TextBuffer::cancelledReadLeavesTheTextAlone()
     };
     QVERIFY_THROWS_EXCEPTION(EAbort, buffer.replaceAll(TextBuffer::read(path.toStdString(), &cancelled, cancelAfterOnePart)));
     QCOMPARE(parts, 1);
+    QCOMPARE(buffer.text(), std::string("kept"));
+}
+
+// A sparse file of a tebibyte takes no room on disk and more memory than any machine here has.
+void tst_TextBuffer::fileBeyondMemoryIsRefusedUnread()
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("huge.fxp");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(qint64(1) << 40));
+    file.close();
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("kept"));
+    bool progressed = false;
+    try {
+        buffer.replaceAll(TextBuffer::read(path.toStdString(), nullptr, [&](Offset, Offset) { progressed = true; }));
+        QFAIL("a tebibyte was read");
+    } catch (const Exception& failure) {
+        QCOMPARE(QString(failure.what()), QString("Text exceeds memo capacity"));
+    }
+    QVERIFY(!progressed);
     QCOMPARE(buffer.text(), std::string("kept"));
 }
 
