@@ -3,34 +3,18 @@
 #include <QMimeData>
 
 #include "linebreaks.h"
+#include "showableunits.h"
 #include "textcodec.h"
 
 namespace {
 
-constexpr char16_t replacementCharacter = 0xFFFD;
-
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// What another program can take from the decoded units, in place: a surrogate without its
-// partner (the codec's escaped bytes) and a zero byte become U+FFFD, CR LF becomes LF.
-// A plain loop over the units: a paste of many megabytes must not pay for Qt's per-character
-// calls. Returns the new length.
-qsizetype makePlainText(char16_t* units, qsizetype size)
+// CR LF becomes LF, in place; returns the new length.
+qsizetype withLfBreaks(char16_t* units, qsizetype size)
 {
     qsizetype out = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = units[i];
-        if (unit == u'\r' && i + 1 < size && units[i + 1] == u'\n')
-            continue;
-        if (isHighSurrogate(unit) && i + 1 < size && isLowSurrogate(units[i + 1])) {
-            units[out++] = unit;
-            units[out++] = units[++i];
-        } else if (unit == 0 || isHighSurrogate(unit) || isLowSurrogate(unit)) {
-            units[out++] = replacementCharacter;
-        } else {
-            units[out++] = unit;
-        }
+        if (units[i] != u'\r' || i + 1 == size || units[i + 1] != u'\n')
+            units[out++] = units[i];
     }
     return out;
 }
@@ -41,7 +25,8 @@ QString plainText(std::string_view bytes, const TextCodec& codec)
     QString text(qsizetype(bytes.size()), Qt::Uninitialized);
     auto* units = reinterpret_cast<char16_t*>(text.data());
     const auto decoded = qsizetype(codec.decode(bytes.data(), bytes.size(), units));
-    text.resize(makePlainText(units, decoded));
+    makeShowable(units, std::size_t(decoded));
+    text.resize(withLfBreaks(units, decoded));
     return text;
 }
 
