@@ -146,6 +146,9 @@ void RecoveryCopy::remove() noexcept
 
 std::vector<PendingRecovery> pendingRecoveries()
 {
+    // What a kill left while a copy or a record was still being written.
+    ReplacementFile::removeStale(stateFolder());
+    ReplacementFile::removeStale(recordFolder());
     std::vector<PendingRecovery> found;
     const std::string folder = recordFolder();
     DIR* entries = ::opendir(folder.c_str());

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <utility>
@@ -15,29 +16,30 @@ namespace {
 
 // Leaves room for the prefix and suffix within the 255 bytes a file name may have.
 constexpr std::size_t maxNameStem = 200;
-constexpr const char* suffix = ".tmp";
+// Our own mark in the name, so that removeStale() never takes another program's temporary file.
+constexpr std::string_view mark = ".quillstone-";
+constexpr std::string_view suffix = ".tmp";
 constexpr std::size_t randomDigits = 8;
 
 std::string candidateName(const std::string& folder, const std::string& targetName,
                           std::random_device& entropy)
 {
-    char tail[24];
-    std::snprintf(tail, sizeof tail, ".%08x%s", unsigned(entropy()), suffix);
-    return folder + "/." + targetName.substr(0, maxNameStem) + tail;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", unsigned(entropy()));
+    return folder + "/." + targetName.substr(0, maxNameStem) + std::string(mark) + digits + std::string(suffix);
 }
 
-// Whether `name` is one that candidateName() makes: ".NAME.XXXXXXXX.tmp".
-bool isOurName(const char* name)
+// Whether `name` is one that candidateName() makes: ".NAME.quillstone-XXXXXXXX.tmp".
+bool isOurName(std::string_view name)
 {
-    const std::size_t length = std::strlen(name);
-    const std::size_t tail = 1 + randomDigits + std::strlen(suffix);
-    if (name[0] != '.' || length < 2 + tail || std::strcmp(name + length - std::strlen(suffix), suffix) != 0)
+    const std::size_t tail = mark.size() + randomDigits + suffix.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(suffix))
         return false;
-    const char* digits = name + length - tail;
-    if (digits[0] != '.')
+    const std::string_view end = name.substr(name.size() - tail);
+    if (!end.starts_with(mark))
         return false;
-    for (std::size_t i = 1; i <= randomDigits; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(digits[i])))
+    for (const char digit : end.substr(mark.size(), randomDigits)) {
+        if (!std::isxdigit(static_cast<unsigned char>(digit)))
             return false;
     }
     return true;

@@ -938,7 +938,7 @@ void tst_EffectsFile::survivesBeingKilled()
     } else {
         QVERIFY(!QFileInfo::exists(target));
     }
-    const QRegularExpression ours("^\\.a\\.fxp\\.[0-9a-f]{8}\\.tmp$");
+    const QRegularExpression ours("^\\.a\\.fxp\\.quillstone-[0-9a-f]{8}\\.tmp$");
     const QStringList left = entriesOf(folder).filter(ours);
     QCOMPARE(left.size(), strays);
     if (when != "write" && strays > 0)
@@ -953,19 +953,21 @@ void tst_EffectsFile::survivesBeingKilled()
 // belong to this user; anything else stays.
 void tst_EffectsFile::removesOnlyStaleFilesOfOurs()
 {
-    const QStringList stale = {".a.fxp.0123abcd.tmp", ".other.fxp.89abcdef.tmp"};
-    const QStringList kept = {".held.fxp.00000000.tmp", ".a.fxp.tmp", ".a.fxp.0123abcd.tmp.old",
-                              "a.fxp.0123abcd.tmp", ".a.fxp.0123abcz.tmp"};
+    const QStringList stale = {".a.fxp.quillstone-0123abcd.tmp", ".other.fxp.quillstone-89abcdef.tmp"};
+    // Another program's temporary file, however like ours, is never ours to remove.
+    const QStringList kept = {".held.fxp.quillstone-00000000.tmp", ".a.fxp.0123abcd.tmp",
+                              ".a.fxp.quillstone-0123abcd.tmp.old", "a.fxp.quillstone-0123abcd.tmp",
+                              ".a.fxp.quillstone-0123abcz.tmp", ".quillstone-0123abcd.tmp"};
     for (const QString& name : stale + kept)
         writeFile(path(name), "left over");
-    const ForeignLock liveSave(path(".held.fxp.00000000.tmp"), LOCK_EX);
+    const ForeignLock liveSave(path(".held.fxp.quillstone-00000000.tmp"), LOCK_EX);
     QVERIFY(liveSave.locked());
     QStringList expected = kept;
     if (geteuid() == 0) {
         // Another user's file under our name is theirs to remove.
-        writeFile(path(".nobodys.fxp.fedcba98.tmp"), "theirs");
-        QCOMPARE(chown(path(".nobodys.fxp.fedcba98.tmp").toLocal8Bit().constData(), nobodyUid(), nobodyGid()), 0);
-        expected << ".nobodys.fxp.fedcba98.tmp";
+        writeFile(path(".nobodys.fxp.quillstone-fedcba98.tmp"), "theirs");
+        QCOMPARE(chown(path(".nobodys.fxp.quillstone-fedcba98.tmp").toLocal8Bit().constData(), nobodyUid(), nobodyGid()), 0);
+        expected << ".nobodys.fxp.quillstone-fedcba98.tmp";
     }
 
     save(path("a.fxp"), "saved");
@@ -973,7 +975,7 @@ void tst_EffectsFile::removesOnlyStaleFilesOfOurs()
     expected << "a.fxp";
     expected.sort();
     QCOMPARE(entriesOf(m_folder->path()), expected);
-    QCOMPARE(contentsOf(path(".held.fxp.00000000.tmp")), QByteArray("left over"));
+    QCOMPARE(contentsOf(path(".held.fxp.quillstone-00000000.tmp")), QByteArray("left over"));
 }
 
 void tst_EffectsFile::survivesBeingKilledInPlace_data()
