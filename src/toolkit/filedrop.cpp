@@ -46,13 +46,15 @@ bool FileDrop::eventFilter(QObject*, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const std::optional<std::string> file = droppedFile(drop->mimeData());
-        if (!file) {
-            if (!drop->mimeData()->hasUrls())
-                return false;
+        if (!file && !drop->mimeData()->hasUrls())
+            return false;
+        // Taken as a copy, never as a move: after a move the source removes the file.
+        if (!file || !(drop->possibleActions() & Qt::CopyAction)) {
             drop->ignore();
             return true;
         }
-        drop->acceptProposedAction();
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
         if (event->type() == QEvent::Drop)
             QTimer::singleShot(0, this, [this, path = *file] { m_open(path); });
         return true;

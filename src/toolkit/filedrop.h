@@ -11,7 +11,8 @@ class QMimeData;
 class QWidget;
 
 // Takes a file dropped on the watched widgets: a drag of one local file (a text/uri-list of one
-// file: URL) is accepted and hands its path to `open`; a list of anything else is refused. Other
+// file: URL) that may be copied is accepted as a copy and hands its path to `open`; a list of
+// anything else, or one that may only be moved, is refused. Other
 // drags (plain text) are left to the widget under the pointer. `open` runs once the drop is
 // over, so that a load and its boxes never run inside the drag-and-drop exchange.
 class FileDrop : public QObject {

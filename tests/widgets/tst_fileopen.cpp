@@ -31,9 +31,10 @@ private slots:
     void droppedFilePath();
 
 private:
-    // Drags `data` over `target` and drops it there, as Qt delivers a drag to the widget under the
-    // pointer; whether the target accepted the drop.
-    static bool dragAndDrop(QWidget* target, QMimeData* data);
+    // Drags `data` over `target` with the actions the source allows, proposing the first, and
+    // drops it there, as Qt delivers a drag to the widget under the pointer; the action the
+    // target took the drop with, Qt::IgnoreAction when it refused it.
+    static Qt::DropAction dragAndDrop(QWidget* target, QMimeData* data, Qt::DropActions allowed);
     QString proposedByOpenDialog();
 };
 
@@ -55,24 +56,25 @@ void tst_FileOpen::init()
     write("effects.fxp", "one\ntwo");
 }
 
-bool tst_FileOpen::dragAndDrop(QWidget* target, QMimeData* data)
+Qt::DropAction tst_FileOpen::dragAndDrop(QWidget* target, QMimeData* data, Qt::DropActions allowed)
 {
     const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    const auto accepted = [](const QDropEvent& event) { return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction; };
+    QDragEnterEvent enter(at, allowed, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    bool accepted = enter.isAccepted();
-    if (accepted) {
-        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    Qt::DropAction taken = accepted(enter);
+    if (taken != Qt::IgnoreAction) {
+        QDragMoveEvent move(at, allowed, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &move);
-        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(at, allowed, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
-        accepted = move.isAccepted() && drop.isAccepted();
+        taken = accepted(move) == Qt::IgnoreAction ? Qt::IgnoreAction : accepted(drop);
     } else {
         QDragLeaveEvent leave;
         QApplication::sendEvent(target, &leave);
     }
     delete data;
-    return accepted;
+    return taken;
 }
 
 QString tst_FileOpen::proposedByOpenDialog()
@@ -109,45 +111,52 @@ void tst_FileOpen::drop_data()
 {
     QTest::addColumn<bool>("onPane");
     QTest::addColumn<MimeMaker>("data");
+    QTest::addColumn<Qt::DropActions>("allowed");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
 
+    const Qt::DropActions copy = Qt::CopyAction;
     const MimeMaker effects = [](const QString& dir) { return urls({QUrl::fromLocalFile(dir + "/effects.fxp")}); };
-    QTest::newRow("one file on the pane") << true << effects << true << "one\r\ntwo" << "";
-    QTest::newRow("one file on the window") << false << effects << true << "one\r\ntwo" << "";
+    QTest::newRow("one file on the pane") << true << effects << copy << true << "one\r\ntwo" << "";
+    QTest::newRow("a file that may be moved or copied is copied")
+        << true << effects << Qt::DropActions(Qt::MoveAction | Qt::CopyAction) << true << "one\r\ntwo" << "";
+    QTest::newRow("a file that may only be moved is refused")
+        << true << effects << Qt::DropActions(Qt::MoveAction) << false << "kept" << "";
+    QTest::newRow("one file on the window") << false << effects << copy << true << "one\r\ntwo" << "";
     QTest::newRow("a missing file: the error box")
         << true << MimeMaker([](const QString& dir) { return urls({QUrl::fromLocalFile(dir + "/missing.fxp")}); })
-        << true << "kept" << "Cannot open file %1/missing.fxp.";
+        << copy << true << "kept" << "Cannot open file %1/missing.fxp.";
     QTest::newRow("two files are refused")
         << true << MimeMaker([](const QString& dir) {
                return urls({QUrl::fromLocalFile(dir + "/effects.fxp"), QUrl::fromLocalFile(dir + "/effects.fxp")});
            })
-        << false << "kept" << "";
+        << copy << false << "kept" << "";
     QTest::newRow("a web address is refused")
-        << true << MimeMaker([](const QString&) { return urls({QUrl("https://example.org/effects.fxp")}); }) << false
+        << true << MimeMaker([](const QString&) { return urls({QUrl("https://example.org/effects.fxp")}); }) << copy << false
         << "kept" << "";
     QTest::newRow("a file on another host is refused")
         << false << MimeMaker([](const QString& dir) { return urls({QUrl("file://elsewhere.example" + dir + "/effects.fxp")}); })
-        << false << "kept" << "";
+        << copy << false << "kept" << "";
     QTest::newRow("text on the window is refused")
         << false << MimeMaker([](const QString& dir) {
                auto* data = new QMimeData;
                data->setText(dir + "/effects.fxp");
                return data;
            })
-        << false << "kept" << "";
+        << copy << false << "kept" << "";
 }
 
 void tst_FileOpen::drop()
 {
     QFETCH(bool, onPane);
     QFETCH(MimeMaker, data);
+    QFETCH(Qt::DropActions, allowed);
     QFETCH(bool, accepted);
     QFETCH(QString, text);
     QFETCH(QString, error);
     QWidget* target = onPane ? memo()->viewport() : static_cast<QWidget*>(m_form.get());
-    QCOMPARE(dragAndDrop(target, data(m_dir.path())), accepted);
+    QCOMPARE(dragAndDrop(target, data(m_dir.path()), allowed), accepted ? Qt::CopyAction : Qt::IgnoreAction);
     // The load runs once the drop is over.
     QCOMPARE(memo()->text(), QStringLiteral("kept"));
     QTest::qWait(50);
