@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QIcon>
+#include <QSessionManager>
 
 #include "commandline.h"
 #include "failurereport.h"
@@ -43,6 +44,10 @@ Application::Application(int& argc, char** argv, std::optional<std::string> star
     setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
     // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
     connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
+    // A session manager would start the program again with Qt's -session option, which the
+    // command line refuses; there is nothing to restore, so it is asked not to.
+    connect(this, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     watchQuitSignals(this);
 }
 
