@@ -170,8 +170,13 @@ void writeInPlace(int fd, Pieces text, const std::string& target, const std::str
     const auto [folder, name] = splitPath(file);
     RecoveryCopy recovery;
     const auto writeCopy = [&](int copy) {
-        writePieces(copy, text, 0, path);
-        return true;
+        try {
+            writePieces(copy, text, 0, path);
+            return true;
+        } catch (const FileError& failure) {
+            errno = failure.error();   // a full disk here may leave room in the state folder
+            return false;
+        }
     };
     if (!recovery.make(folder, name, file, writeCopy)) {
         const int error = errno;

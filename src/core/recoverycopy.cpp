@@ -113,7 +113,8 @@ bool RecoveryCopy::make(const std::string& folder, const std::string& name, cons
 {
     const std::string stem = name + ".recovery-";
     m_copy = writeDurably(folder, stem, "", write);
-    if (m_copy.empty() && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A folder this process may not write, or one on a full disk: the state folder may have room.
+    if (m_copy.empty() && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT)) {
         const std::string state = stateFolder();
         if (!makeFolders(state))
             return false;

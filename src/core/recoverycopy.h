@@ -14,8 +14,8 @@
 class RecoveryCopy {
 public:
     // Makes the copy for the file `target` (named `name` in `folder`): `write` puts the text into
-    // the descriptor it is given; the copy is then made durable and recorded. False, with
-    // errno set, when the copy cannot be made anywhere or its bytes cannot be written.
+    // the descriptor it is given (false, with errno set, when it cannot); the copy is then made
+    // durable and recorded. False, with errno set, when the copy cannot be made anywhere.
     bool make(const std::string& folder, const std::string& name, const std::string& target,
               const std::function<bool(int fd)>& write);
 

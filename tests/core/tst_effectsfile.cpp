@@ -190,6 +190,7 @@ private slots:
     void writesInPlaceForHardLinks();
     void writesInPlaceInAFolderItMayNotWrite();
     void writesInPlaceWhenTheOwnerCannotBeKept();
+    void writesInPlaceOnAFullDiskWithTheCopyElsewhere();
     void savesAnEmptyText();
     void writesThePiecesInOrder_data();
     void writesThePiecesInOrder();
@@ -669,6 +670,7 @@ void tst_EffectsFile::refuses()
     QCOMPARE(target.st_mode, oldTarget.st_mode);
     if (QFileInfo(folder).exists())
         QCOMPARE(entriesOf(folder), oldEntries);
+    QCOMPARE(stateFiles(), QStringList());
 }
 
 void tst_EffectsFile::failuresCarryTheirCause_data()
@@ -833,6 +835,32 @@ void tst_EffectsFile::writesInPlaceWhenTheOwnerCannotBeKept()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp"}));
+    QCOMPARE(stateFiles(), QStringList());
+}
+
+// The disk is full, but the new text fits in the room the old one takes: the copy goes to the
+// state folder, and the file is rewritten.
+void tst_EffectsFile::writesInPlaceOnAFullDiskWithTheCopyElsewhere()
+{
+    const QString folder = path("small");
+    QVERIFY(QDir().mkdir(folder));
+    ScopedMount mount = ScopedMount::tmpfs(folder, 256 * 1024);
+    if (!mount.mounted())
+        QSKIP(qPrintable("cannot mount a small file system: " + mount.error()));
+    m_mounts.push_back(std::move(mount));
+    const QString file = folder + "/a.fxp";
+    writeFile(file, QByteArray(128 * 1024, 'o'));
+    QCOMPARE(link(file.toLocal8Bit().constData(), (folder + "/b.fxp").toLocal8Bit().constData()), 0);
+    {
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QByteArray newText(100 * 1024, 'n');
+    save(file, newText);
+    QCOMPARE(contentsOf(folder + "/b.fxp"), newText);
     QCOMPARE(stateFiles(), QStringList());
 }
 
