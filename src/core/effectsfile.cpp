@@ -113,7 +113,7 @@ void writePieces(int fd, Pieces text, off_t offset, const std::string& path)
         if (done <= 0)
             throw streamWriteError(path, done == 0 ? ENOSPC : errno);
         offset += done;
-        for (std::size_t left = std::size_t(done); left > 0 || (next < pieces.size() && pieces[next].size() == skip);) {
+        for (std::size_t left = std::size_t(done); left > 0;) {
             const std::size_t rest = pieces[next].size() - skip;
             if (left < rest) {
                 skip += left;
@@ -262,8 +262,8 @@ EffectsFileReader::EffectsFileReader(const std::string& path) : m_path(path)
 
 void EffectsFileReader::readWhole(std::uint64_t limit)
 {
-    // Each round leaves room for one byte beyond the limit, so that the read that fills it tells
-    // that the file holds too much.
+    // The text may grow to one byte beyond the limit, so that the read that gets that byte tells
+    // that the file holds too much, and no read goes further.
     for (;;) {
         const std::size_t used = m_whole.size();
         m_whole.resize(std::size_t(std::min<std::uint64_t>(limit + 1, std::max<std::size_t>(2 * used, 4096))));
