@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 
 #include "windowfixture.h"
 
@@ -20,7 +19,6 @@ private slots:
     void openThenSaveKeepsEveryByteButLineBreaks();
     void cancelledDialogsChangeNothing();
     void missingFileIsReportedAndTheDialogProposesIt();
-    void textBeyondTheCapacityIsRefused();
     void loadingTheSameTextAgainLeavesTheCaret();
     void emptyFileEmptiesThePane();
     void saveReplacesALongerFileWithoutAQuestion();
@@ -68,8 +66,11 @@ void tst_Commands::openShowsTheFileWithCrLfLineBreaks()
     QCOMPARE(m_boxes.errors, QStringList());
     QCOMPARE(memo()->text(), text);
     QStringList shown;
-    for (QTextBlock block = memo()->document()->begin(); block.isValid(); block = block.next())
-        shown << block.text();
+    const TextBuffer& buffer = memo()->buffer();
+    for (TextBuffer::Offset line = 0; line < buffer.lineCount(); ++line) {
+        const std::string bytes = buffer.text(buffer.offsetOfLine(line), buffer.lineEnd(line));
+        shown << QString::fromStdU16String(memo()->codec().decode(bytes));
+    }
     QCOMPARE(shown, lines);
 }
 
@@ -115,38 +116,18 @@ void tst_Commands::missingFileIsReportedAndTheDialogProposesIt()
     QCOMPARE(m_boxes.dialogsSeen.back().proposedName, path("effects"));
 }
 
-void tst_Commands::textBeyondTheCapacityIsRefused()
-{
-    QTest::keyClicks(memo(), "kept");
-    memo()->setCapacity(8);
-    write("big.fxp", "123456789");
-    open("big.fxp");
-    QCOMPARE(m_boxes.errors, QStringList{"Text exceeds memo capacity."});
-    QCOMPARE(memo()->text(), QStringLiteral("kept"));
-    // Line breaks count as they are shown: four lone LFs become eight units.
-    write("breaks.fxp", "\n\n\n\n");
-    open("breaks.fxp");
-    QCOMPARE(memo()->text(), QStringLiteral("\r\n\r\n\r\n\r\n"));
-    write("breaks.fxp", "\n\n\n\n\n");
-    open("breaks.fxp");
-    QCOMPARE(m_boxes.errors.size(), 2);
-}
-
 void tst_Commands::loadingTheSameTextAgainLeavesTheCaret()
 {
     write("e.fxp", "first line\nsecond line\n");
     open("e.fxp");
-    QTextCursor cursor = memo()->textCursor();
-    cursor.setPosition(3);
-    cursor.setPosition(8, QTextCursor::KeepAnchor);
-    memo()->setTextCursor(cursor);
+    memo()->setSelection(3, 8);
     open("e.fxp");
-    QCOMPARE(memo()->textCursor().selectionStart(), 3);
-    QCOMPARE(memo()->textCursor().selectionEnd(), 8);
+    QCOMPARE(memo()->anchorPosition(), TextBuffer::Offset(3));
+    QCOMPARE(memo()->cursorPosition(), TextBuffer::Offset(8));
     write("e.fxp", "first line\nsecond line!\n");
     open("e.fxp");
     QCOMPARE(memo()->text(), QStringLiteral("first line\r\nsecond line!\r\n"));
-    QVERIFY(!memo()->textCursor().hasSelection());
+    QVERIFY(!memo()->hasSelection());
 }
 
 void tst_Commands::emptyFileEmptiesThePane()

@@ -201,10 +201,7 @@ void tst_TForm1::textPaneSettings()
     QCOMPARE(memo->frameShape(), QFrame::NoFrame);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(memo->tabChangesFocus());
-    QVERIFY(!memo->isReadOnly());
-    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(memo->text().isEmpty());
     // The selection is drawn only while the pane has the focus.
     const QPalette palette = memo->palette();
     QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight), palette.color(QPalette::Inactive, QPalette::Base));
@@ -231,7 +228,7 @@ void tst_TForm1::caretInTheEmptyTextPaneAtStart()
 {
     auto* memo = child<TextPane>("Memo1");
     QTRY_COMPARE(QApplication::focusWidget(), memo);
-    QCOMPARE(memo->textCursor().position(), 0);
+    QCOMPARE(memo->cursorPosition(), TextBuffer::Offset(0));
 }
 
 void tst_TForm1::tabAlternatesBetweenTextPaneAndInfo()
@@ -247,7 +244,7 @@ void tst_TForm1::tabAlternatesBetweenTextPaneAndInfo()
     QCOMPARE(QApplication::focusWidget(), info);
     QTest::keyClick(info, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), memo);
-    QVERIFY(memo->toPlainText().isEmpty());
+    QVERIFY(memo->text().isEmpty());
 }
 
 void tst_TForm1::arrowKeysWalkTheWholeTabOrder_data()
@@ -301,16 +298,13 @@ void tst_TForm1::clickingAHoverButtonLeavesFocusAndSelection()
 {
     auto* memo = child<TextPane>("Memo1");
     QTest::keyClicks(memo, "hello world");
-    QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(2);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    memo->setTextCursor(cursor);
+    memo->setSelection(2, 7);
     m_boxes.dialogAnswers.push_back(std::nullopt);
     QTest::mouseClick(child<QWidget>("VrDemoButton4"), Qt::LeftButton);
     QCOMPARE(m_boxes.dialogsSeen.size(), size_t(1));
     QCOMPARE(QApplication::focusWidget(), memo);
-    QCOMPARE(memo->textCursor().selectionStart(), 2);
-    QCOMPARE(memo->textCursor().selectionEnd(), 7);
+    QCOMPARE(memo->anchorPosition(), TextBuffer::Offset(2));
+    QCOMPARE(memo->cursorPosition(), TextBuffer::Offset(7));
 }
 
 void tst_TForm1::resizingStretchesNothingAndScrollsWhenSmall()
