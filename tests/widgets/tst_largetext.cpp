@@ -9,16 +9,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include "backgroundload.h"
 #include "exception.h"
-#include "longlines.h"
 #include "progressbox.h"
 #include "quitsignals.h"
 #include "windowfixture.h"
@@ -75,21 +72,6 @@ private:
     std::atomic<bool> m_sawCancel {false};
 };
 
-// Calls `step` with the progress box once it is up, from inside the box's loop.
-void whenBoxShows(QObject* context, std::function<void(ProgressBox*)> step)
-{
-    auto* poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, step = std::move(step)] {
-        auto* box = qobject_cast<ProgressBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step(box);
-    });
-    poll->start(1);
-}
-
 // Calls `then` once `condition` holds, polling from inside whatever loop runs.
 void whenTrue(QObject* context, std::function<bool()> condition, std::function<void()> then)
 {
@@ -102,6 +84,18 @@ void whenTrue(QObject* context, std::function<bool()> condition, std::function<v
         then();
     });
     poll->start(1);
+}
+
+ProgressBox* progressBox()
+{
+    auto* box = qobject_cast<ProgressBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Calls `step` with the progress box once it is up, from inside the box's loop.
+void whenBoxShows(QObject* context, std::function<void(ProgressBox*)> step)
+{
+    whenTrue(context, [] { return progressBox() != nullptr; }, [step = std::move(step)] { step(progressBox()); });
 }
 
 QPoint centreIn(const QWidget* widget, const QWidget* window)
@@ -156,9 +150,9 @@ private:
 
 }
 
-// The Open command with a text large enough for the document to be built on a worker thread:
-// the threshold is lowered so that small files take that road too, and what the pane shows
-// and does afterwards is held against the direct road.
+// The load road: the read on a worker thread, the progress box once it outlasts a moment, and
+// what Cancel, a failure or a quit request leave behind. A read held back by the test stands for
+// a slow disk, so the box's moments come in order and never by timing.
 class tst_LargeText : public QObject, protected WindowFixture {
     Q_OBJECT
 
@@ -180,42 +174,44 @@ private slots:
     void aQuitRequestDuringALoadCancelsItAndEndsEveryLoop();
     void aQuitRequestDuringASaveTakesEffectOnceItIsDone();
 
-    void bothRoadsShowTheSameText_data();
-    void bothRoadsShowTheSameText();
-    void thePaneIsAsAfterADirectLoad();
-    void editingAndUndoStartFromTheLoadedText();
-    void aSecondLoadReplacesTheFirstAndAnEqualOneIsSkipped();
-    void theWindowIsBlockedOnlyWhileTheDocumentIsBuilt();
-    void failuresLeaveTheTextAndTheWindowUsable();
-    void longLinesKeepTheirGlyphs_data();
-    void longLinesKeepTheirGlyphs();
+    void openThenEditUndoAndSave();
+    void anEqualTextKeepsCaretAndSelection();
 
 private:
     // What a load that did not happen must leave alone: the text, the caret and selection, and
-    // the undo history.
-    QString paneState() const
+    // the whole undo history, walked to both ends and back to where it was.
+    QString paneState()
     {
-        const QTextCursor cursor = memo()->textCursor();
-        return QStringLiteral("%1 | caret %2, anchor %3 | undo steps %4, redo %5")
-            .arg(memo()->text())
-            .arg(cursor.position())
-            .arg(cursor.anchor())
-            .arg(memo()->document()->availableUndoSteps())
-            .arg(memo()->document()->availableRedoSteps());
+        TextPane* pane = memo();
+        const TextBuffer::Offset anchor = pane->anchorPosition();
+        const TextBuffer::Offset position = pane->cursorPosition();
+        QString state = QStringLiteral("%1 | anchor %2, caret %3 | history:").arg(pane->text()).arg(anchor).arg(position);
+        int redone = 0;
+        for (; pane->buffer().canRedo(); ++redone) {
+            pane->redo();
+            state += " redo " + pane->text();
+        }
+        int undone = 0;
+        for (; pane->buffer().canUndo(); ++undone) {
+            pane->undo();
+            state += " undo " + pane->text();
+        }
+        for (int step = 0; step < undone - redone; ++step)
+            pane->redo();
+        pane->setSelection(anchor, position);
+        return state;
     }
 
-    // Some text typed and undone in part, with a selection: a pane with something to lose.
+    // Some text typed and partly undone, with a selection: a pane with something to lose.
     void editThePane()
     {
         memo()->setFocus();
         QTest::keyClicks(memo(), "old text");
         QTest::keyClick(memo(), Qt::Key_Return);
+        memo()->buffer().breakUndoGroup();
         QTest::keyClicks(memo(), "more");
         memo()->undo();
-        QTextCursor cursor = memo()->textCursor();
-        cursor.setPosition(1);
-        cursor.setPosition(5, QTextCursor::KeepAnchor);
-        memo()->setTextCursor(cursor);
+        memo()->setSelection(1, 5);
     }
 
     QStringList visibleWindows() const
@@ -224,14 +220,6 @@ private:
         for (const QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible())
                 shown << widget->metaObject()->className() + (": " + widget->windowTitle());
-        return shown;
-    }
-
-    QStringList blocks() const
-    {
-        QStringList shown;
-        for (QTextBlock block = memo()->document()->begin(); block.isValid(); block = block.next())
-            shown << block.text();
         return shown;
     }
 };
@@ -248,7 +236,6 @@ void tst_LargeText::init()
     startWindow();
     // As the shell gives it the application title.
     m_form->setWindowIconText(title);
-    memo()->setBackgroundThreshold(1);
 }
 
 void tst_LargeText::cleanup()
@@ -512,171 +499,43 @@ void tst_LargeText::aQuitRequestDuringASaveTakesEffectOnceItIsDone()
     QVERIFY(savedBeforeTheLoopEnded == text);
 }
 
-void tst_LargeText::bothRoadsShowTheSameText_data()
+// The Open command on this road: the pane shows the file, starts a history of its own, and an
+// equal text leaves caret and selection where they were.
+void tst_LargeText::openThenEditUndoAndSave()
 {
-    QTest::addColumn<QByteArray>("file");
-    // The worker builds the document in chunks of 4 Mi units, each ending after a line break.
-    const qsizetype chunk = 4 * 1024 * 1024;
-    QByteArray line(998, 'x');
-    line += "\r\n";
-    QByteArray straddling = line.repeated(int(chunk / line.size()));
-    // Its CR is the chunk's last unit, its LF the next chunk's first.
-    straddling += QByteArray(chunk - straddling.size() - 1, 'y') + "\r\n" + line + "\r\n\r\nz";
-    QByteArray manyLines;
-    for (int i = 0; manyLines.size() < chunk + 100000; ++i)
-        manyLines += QByteArray::number(i) + QByteArray(i % 97, '-') + (i % 3 ? "\n" : i % 2 ? "\r" : "\r\n");
-
-    QTest::newRow("one character") << QByteArray("a");
-    QTest::newRow("mixed breaks, none at the end") << QByteArray("a\nb\r\nc\rd\n\re");
-    QTest::newRow("only breaks") << QByteArray("\r\n\n\r\r\n");
-    QTest::newRow("zero and invalid bytes") << QByteArray("a\0b\xff\xfe\r\n\xe2\x80\xa8 c", 13);
-    QTest::newRow("CR LF at the chunk's end") << straddling;
-    QTest::newRow("beyond one chunk, many lines") << manyLines;
-}
-
-void tst_LargeText::bothRoadsShowTheSameText()
-{
-    QFETCH(QByteArray, file);
-    write("effects.fxp", file);
-    memo()->setBackgroundThreshold(std::numeric_limits<qsizetype>::max());
-    open("effects.fxp");
-    const QString direct = memo()->text();
-    const QStringList directBlocks = blocks();
-
-    startWindow();
-    memo()->setBackgroundThreshold(1);
+    editThePane();
+    write("effects.fxp", "loaded\ntext");
     open("effects.fxp");
     QCOMPARE(m_boxes.errors, QStringList());
-    QCOMPARE(memo()->text().size(), direct.size());
-    QVERIFY(memo()->text() == direct);
-    QCOMPARE(memo()->document()->blockCount(), int(directBlocks.size()));
-    QVERIFY(blocks() == directBlocks);
-}
-
-void tst_LargeText::thePaneIsAsAfterADirectLoad()
-{
-    QTest::keyClicks(memo(), "old text");
-    const QTextOption option = memo()->document()->defaultTextOption();
-    const qreal margin = memo()->document()->documentMargin();
-    write("effects.fxp", "first line\r\nsecond line\r\nthird line");
-    open("effects.fxp");
-    QCOMPARE(memo()->text(), QStringLiteral("first line\r\nsecond line\r\nthird line"));
-    QCOMPARE(memo()->textCursor().position(), 0);
-    QVERIFY(!memo()->textCursor().hasSelection());
-    QVERIFY(!memo()->document()->isUndoAvailable());
-    QVERIFY(!memo()->document()->isRedoAvailable());
-    QCOMPARE(memo()->document()->defaultFont(), memo()->font());
-    QCOMPARE(memo()->document()->defaultFont().bold(), true);
-    QCOMPARE(memo()->document()->defaultTextOption().wrapMode(), option.wrapMode());
-    QCOMPARE(memo()->document()->defaultTextOption().tabStopDistance(), option.tabStopDistance());
-    QCOMPARE(memo()->document()->documentMargin(), margin);
-    QCOMPARE(memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(memo()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QCOMPARE(memo()->palette().color(QPalette::Active, QPalette::Base), QColor(0, 0, 0));
-    QVERIFY(memo()->isEnabled());
-    QVERIFY(memo()->isReadOnly() == false);
-}
-
-void tst_LargeText::editingAndUndoStartFromTheLoadedText()
-{
-    write("effects.fxp", "loaded\r\ntext");
-    open("effects.fxp");
+    QCOMPARE(memo()->text(), QStringLiteral("loaded\r\ntext"));
+    QCOMPARE(memo()->cursorPosition(), TextBuffer::Offset(0));
+    QVERIFY(!memo()->buffer().canUndo());
+    QVERIFY(!memo()->buffer().canRedo());
     memo()->setFocus();
     QTest::keyClicks(memo(), "new ");
     QTest::keyClick(memo(), Qt::Key_Return);
     QCOMPARE(memo()->text(), QStringLiteral("new \r\nloaded\r\ntext"));
-    while (memo()->document()->isUndoAvailable())
+    while (memo()->buffer().canUndo())
         memo()->undo();
     QCOMPARE(memo()->text(), QStringLiteral("loaded\r\ntext"));
-    while (memo()->document()->isRedoAvailable())
+    while (memo()->buffer().canRedo())
         memo()->redo();
-    m_boxes.dialogAnswers.push_back(path("saved.fxp"));
-    click("VrDemoButton4");
-    QFile saved(path("saved.fxp"));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), QByteArray("new \r\nloaded\r\ntext"));
+    save("saved.fxp");
+    QCOMPARE(read("saved.fxp"), QByteArray("new \r\nloaded\r\ntext"));
 }
 
-void tst_LargeText::aSecondLoadReplacesTheFirstAndAnEqualOneIsSkipped()
+void tst_LargeText::anEqualTextKeepsCaretAndSelection()
 {
     write("one.fxp", "one\n");
     write("two.fxp", "two\ntwo\n");
     open("one.fxp");
-    QPointer<QTextDocument> first = memo()->document();
     open("two.fxp");
     QCOMPARE(memo()->text(), QStringLiteral("two\r\ntwo\r\n"));
-    QVERIFY(first.isNull());   // the first handed-over document is gone, not leaked
-    QTextCursor cursor = memo()->textCursor();
-    cursor.setPosition(2);
-    cursor.setPosition(6, QTextCursor::KeepAnchor);
-    memo()->setTextCursor(cursor);
-    QPointer<QTextDocument> second = memo()->document();
+    memo()->setSelection(2, 6);
     open("two.fxp");
-    QCOMPARE(memo()->document(), second.data());
-    QCOMPARE(memo()->textCursor().selectionStart(), 2);
-    QCOMPARE(memo()->textCursor().selectionEnd(), 6);
-}
-
-void tst_LargeText::theWindowIsBlockedOnlyWhileTheDocumentIsBuilt()
-{
-    write("effects.fxp", QByteArray(1000, 'a') + "\r\n");
-    QTest::keyClicks(memo(), "before");
-    BlockWatcher watcher(m_form.get(), memo());
-    open("effects.fxp");
-    QCOMPARE(watcher.blocker, QStringLiteral("QProgressDialog, application modal"));
-    QCOMPARE(watcher.textWhileBlocked, QStringLiteral("before"));
-    QVERIFY(watcher.unblocked);
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QCOMPARE(memo()->text(), QString(1000, u'a') + "\r\n");
-    // The commands answer again.
-    QTest::mouseClick(m_form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    QCOMPARE(m_boxes.messages.size(), 2);
-}
-
-void tst_LargeText::failuresLeaveTheTextAndTheWindowUsable()
-{
-    QTest::keyClicks(memo(), "kept");
-    open("missing.fxp");
-    QCOMPARE(m_boxes.errors, QStringList{"Cannot open file " + path("missing.fxp") + "."});
-    memo()->setCapacity(8);
-    write("big.fxp", "123456789");
-    open("big.fxp");
-    QCOMPARE(m_boxes.errors.size(), 2);
-    QCOMPARE(m_boxes.errors.last(), QStringLiteral("Text exceeds memo capacity."));
-    QCOMPARE(memo()->text(), QStringLiteral("kept"));
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    write("fits.fxp", "12345678");
-    open("fits.fxp");
-    QCOMPARE(memo()->text(), QStringLiteral("12345678"));
-}
-
-void tst_LargeText::longLinesKeepTheirGlyphs_data()
-{
-    QTest::addColumn<qsizetype>("threshold");
-    QTest::addColumn<QByteArray>("file");
-    const QByteArray longLine(longLineUnits + 1, 'l');
-    QTest::newRow("one long line, direct") << std::numeric_limits<qsizetype>::max() << longLine;
-    QTest::newRow("one long line among short ones, direct")
-        << std::numeric_limits<qsizetype>::max() << "short\n" + longLine + "\nshort";
-    QTest::newRow("one long line among short ones, worker") << qsizetype(1) << "short\n" + longLine + "\nshort";
-}
-
-// Else the caret's blink shapes the whole long line again every time.
-void tst_LargeText::longLinesKeepTheirGlyphs()
-{
-    QFETCH(qsizetype, threshold);
-    QFETCH(QByteArray, file);
-    memo()->setBackgroundThreshold(threshold);
-    write("effects.fxp", file);
-    open("effects.fxp");
     QCOMPARE(m_boxes.errors, QStringList());
-    QStringList kept;
-    for (QTextBlock block = memo()->document()->begin(); block.isValid(); block = block.next())
-        kept << QStringLiteral("%1:%2").arg(block.length() - 1).arg(block.layout()->cacheEnabled());
-    QStringList expected;
-    for (const QByteArray& line : file.split('\n'))
-        expected << QStringLiteral("%1:%2").arg(line.size()).arg(line.size() >= longLineUnits);
-    QCOMPARE(kept, expected);
+    QCOMPARE(memo()->anchorPosition(), TextBuffer::Offset(2));
+    QCOMPARE(memo()->cursorPosition(), TextBuffer::Offset(6));
 }
 
 QTEST_MAIN(tst_LargeText)
