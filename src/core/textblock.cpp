@@ -101,10 +101,15 @@ void TextBlock::trim() noexcept
 }
 
 // Every byte becomes at most two, so twice the expected size is reserved: address space only,
-// of which a text with CR LF breaks touches half.
-TextBlockBuilder::TextBlockBuilder(std::uint64_t size)
-    : m_block(std::make_unique<TextBlock>(std::size_t(2 * size + 2))), m_expected(size)
+// of which a text with CR LF breaks touches half. Where the system counts address space as
+// memory (strict overcommit) and refuses that, the text's own size will do, grown if need be.
+TextBlockBuilder::TextBlockBuilder(std::uint64_t size) : m_expected(size)
 {
+    try {
+        m_block = std::make_unique<TextBlock>(std::size_t(2 * size + 2));
+    } catch (const std::bad_alloc&) {
+        m_block = std::make_unique<TextBlock>(std::size_t(size + 2));
+    }
 }
 
 char* TextBlockBuilder::room()

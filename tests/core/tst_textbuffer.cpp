@@ -102,6 +102,7 @@ private slots:
     void readsTheGoldenFiles();
     void normalisesWhereverThePartsEnd_data();
     void normalisesWhereverThePartsEnd();
+    void growsForMoreThanExpected();
     void keepsTheBytesWhereTheyWereRead_data();
     void keepsTheBytesWhereTheyWereRead();
     void readsInChunks_data();
@@ -309,6 +310,27 @@ void tst_TextBuffer::normalisesWhereverThePartsEnd()
         builder.added(1);
     }
     check(builder);
+}
+
+// A text that brings more than it said it would (a file whose size was not known): the block
+// grows under it, and what was normalised before stays.
+void tst_TextBuffer::growsForMoreThanExpected()
+{
+    std::string text;
+    for (int line = 0; line < 300000; ++line)
+        text += line % 3 == 0 ? "lone CR\r" : line % 3 == 1 ? "lone LF\n" : "pair\r\n";
+    TextBlockBuilder builder(16);
+    for (std::size_t done = 0; done < text.size();) {
+        const std::size_t part = std::min(builder.roomSize(), text.size() - done);
+        std::memcpy(builder.room(), text.data() + done, part);
+        builder.added(part);
+        done += part;
+    }
+    const std::unique_ptr<TextBlock> block = builder.finish();
+    const std::string expected = normaliseLineBreaksReference(text);
+    QVERIFY(std::string_view(block->data(), std::size_t(block->size())) == expected);
+    QCOMPARE(block->lineFeedsBefore(block->size()), std::uint64_t(300000));
+    QCOMPARE(block->lineFeed(299999), std::uint64_t(expected.size() - 1));
 }
 
 void tst_TextBuffer::keepsTheBytesWhereTheyWereRead_data()
