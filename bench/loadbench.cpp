@@ -24,13 +24,11 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QTextCursor>
 #include <QTimer>
 
 #include "hoverbutton.h"
@@ -76,59 +74,12 @@ void print(const char* format, auto... values)
     std::fflush(stdout);
 }
 
-// The pane read through whichever interface it has: the text as bytes when it has a buffer,
-// QPlainTextEdit's document otherwise.
-template <class Pane>
-const TextBuffer* bufferOf(const Pane& pane)
-{
-    if constexpr (requires { pane.buffer(); }) {
-        if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(pane.buffer())>>)
-            return pane.buffer();
-        else
-            return &pane.buffer();
-    }
-    return nullptr;
-}
-
-template <class Pane>
-std::uint64_t textSize(const Pane& pane)
-{
-    if constexpr (requires { pane.buffer(); })
-        return bufferOf(pane)->size();
-    else
-        return std::uint64_t(pane.document()->characterCount() - 1);
-}
-
-template <class Pane>
-std::uint64_t caretPosition(const Pane& pane)
-{
-    if constexpr (requires { pane.cursorPosition(); })
-        return std::uint64_t(pane.cursorPosition());
-    else
-        return std::uint64_t(pane.textCursor().position());
-}
-
-template <class Pane>
-void placeCaret(Pane& pane, std::uint64_t offset)
-{
-    if constexpr (requires { pane.setSelection(offset, offset); }) {
-        pane.setSelection(offset, offset);
-    } else {
-        QTextCursor cursor(pane.document());
-        cursor.setPosition(int(offset));
-        pane.setTextCursor(cursor);
-    }
-}
-
 // The middle of the text, where a caret may stand: never between the CR and the LF of a break.
-template <class Pane>
-std::uint64_t middleOf(const Pane& pane)
+TextBuffer::Offset middleOf(const TextBuffer& buffer)
 {
-    std::uint64_t middle = textSize(pane) / 2;
-    if (const TextBuffer* buffer = bufferOf(pane)) {
-        if (middle > 0 && buffer->byteAt(middle) == '\n' && buffer->byteAt(middle - 1) == '\r')
-            --middle;
-    }
+    TextBuffer::Offset middle = buffer.size() / 2;
+    if (middle > 0 && buffer.byteAt(middle) == '\n' && buffer.byteAt(middle - 1) == '\r')
+        --middle;
     return middle;
 }
 
@@ -229,7 +180,7 @@ protected:
         }
         if (watched != m_pane->viewport() || event->type() != QEvent::Paint || m_painting)
             return false;
-        const bool firstPaint = m_loading && textSize(*m_pane) > 0;
+        const bool firstPaint = m_loading && !m_pane->buffer().empty();
         if (!firstPaint && !m_timing)
             return false;
         // The paint is done once the viewport has handled it.
@@ -268,7 +219,7 @@ private:
     {
         m_loading = false;
         print("paint=%.3f", seconds(painted - m_confirmed));
-        const Key& answering = caretPosition(*m_pane) < textSize(*m_pane) ? right : left;
+        const Key& answering = m_pane->cursorPosition() < m_pane->buffer().size() ? right : left;
         timeKey(answering, [this](Clock::time_point answered) {
             print(" answer=%.3f", seconds(answered - m_confirmed));
             m_lastBusy = answered;
@@ -306,9 +257,9 @@ private:
         if (m_options.edits)
             timed("backspace", backspace);
         if (m_options.keys) {
-            typeAt("keyStart", [] { return std::uint64_t(0); });
-            typeAt("keyMiddle", [this] { return middleOf(*m_pane); });
-            typeAt("keyEnd", [this] { return textSize(*m_pane); });
+            typeAt("keyStart", [] { return TextBuffer::Offset(0); });
+            typeAt("keyMiddle", [this] { return middleOf(m_pane->buffer()); });
+            typeAt("keyEnd", [this] { return m_pane->buffer().size(); });
         }
         if (!m_options.edits)
             return;
@@ -326,7 +277,8 @@ private:
         timed("deleteUndo", ctrlZ);
         call([this] {
             QGuiApplication::clipboard()->setText(clipboardText(pasteSize));
-            placeCaret(*m_pane, middleOf(*m_pane));
+            const TextBuffer::Offset middle = middleOf(m_pane->buffer());
+            m_pane->setSelection(middle, middle);
         });
         timed("paste", ctrlV);
         timed("pasteUndo", ctrlZ);
@@ -334,11 +286,14 @@ private:
 
     // A series of typed characters at the place `where` gives when the series starts. One step
     // left and back first brings the caret into view, as the click that put it there would have.
-    void typeAt(const std::string& name, std::function<std::uint64_t()> where)
+    void typeAt(const std::string& name, std::function<TextBuffer::Offset()> where)
     {
-        call([this, where] { placeCaret(*m_pane, where()); });
+        call([this, where] {
+            const TextBuffer::Offset caret = where();
+            m_pane->setSelection(caret, caret);
+        });
         call([this] {
-            const bool atStart = caretPosition(*m_pane) == 0;
+            const bool atStart = m_pane->cursorPosition() == 0;
             m_steps.push_front({{}, atStart ? left : right});
             m_steps.push_front({{}, atStart ? right : left});
         });
