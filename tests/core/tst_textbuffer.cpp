@@ -61,8 +61,8 @@ std::string randomBytes(std::mt19937_64& random)
 }
 
 // One seeded session of random edits, undos and redos on a buffer and on the model, compared
-// after every step. Returns what went wrong first, or nothing.
-QString runSession(std::uint64_t seed, int steps)
+// after every `checkEvery` steps and at the end. Returns what went wrong first, or nothing.
+QString runSession(std::uint64_t seed, int steps, int checkEvery = 1, bool reloads = true)
 {
     std::mt19937_64 random(seed);
     TextBuffer buffer;
@@ -72,11 +72,13 @@ QString runSession(std::uint64_t seed, int steps)
     model.replaceAll(normaliseLineBreaksReference(start));
     for (int step = 0; step < steps; ++step) {
         const unsigned choice = unsigned(random());
-        const std::uint64_t position = random();
+        // An odd position never reloads (see applyStep), so that the text keeps growing.
+        const std::uint64_t position = reloads ? random() : random() | 1;
         const std::uint64_t length = random() % 4 == 0 ? random() % 40 : random() % 3;
         const std::string bytes = randomBytes(random);
         const std::string done = applyStep(buffer, model, choice, position, length, bytes);
-        const std::string problem = differences(buffer, model, random());
+        const bool check = step % checkEvery == 0 || step == steps - 1;
+        const std::string problem = check ? differences(buffer, model, random()) : std::string();
         if (!problem.empty() || done.find("another") != std::string::npos) {
             return QString("seed %1, step %2 (%3): %4")
                 .arg(seed).arg(step).arg(QString::fromStdString(done), QString::fromStdString(problem));
@@ -94,6 +96,7 @@ class tst_TextBuffer : public QObject {
 
 private slots:
     void agreesWithAPlainString();
+    void agreesWithAPlainStringOverLongSessions();
     void undoGroups_data();
     void undoGroups();
     void undoRestoresTheSelection();
@@ -125,6 +128,15 @@ void tst_TextBuffer::agreesWithAPlainString()
     const std::uint64_t last = only.isEmpty() ? 3000 : first;
     for (std::uint64_t seed = first; seed <= last; ++seed) {
         const QString problem = runSession(seed, 60);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+}
+
+// Thousands of edits in one text: a tree of many pieces, deep histories.
+void tst_TextBuffer::agreesWithAPlainStringOverLongSessions()
+{
+    for (std::uint64_t seed = 100001; seed <= 100010; ++seed) {
+        const QString problem = runSession(seed, 3000, 20, false);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 }
