@@ -133,7 +133,7 @@ long enteredSystemCall(pid_t child)
 
 } // namespace
 
-bool killAtSystemCall(std::initializer_list<long> systemCalls, int occurrence,
+bool killAtSystemCall(const std::vector<long>& systemCalls, int occurrence,
                       const std::function<void()>& work)
 {
     const pid_t child = fork();

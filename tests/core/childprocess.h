@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 #include <sys/types.h>
 
 // What a piece of work left behind: the message of the Exception it threw, or an empty text
@@ -28,7 +29,7 @@ unsigned nobodyGid();
 // Runs `work` in a child process under ptrace and kills it with SIGKILL as it enters the
 // `occurrence`-th system call (counted from 1) whose number is one of `systemCalls`, before
 // that call runs. Returns false when the child never made such a call.
-bool killAtSystemCall(std::initializer_list<long> systemCalls, int occurrence,
+bool killAtSystemCall(const std::vector<long>& systemCalls, int occurrence,
                       const std::function<void()>& work);
 
 // Another program, for as long as this lives: a child process that runs `start` (taking a lock,

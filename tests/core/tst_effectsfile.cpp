@@ -947,7 +947,7 @@ void tst_EffectsFile::survivesBeingKilled()
     const std::vector<std::string_view> pieces(storage.begin(), storage.end());
     const qsizetype newSize = qsizetype(storage.size() * storage.front().size());
 
-    const std::map<QString, std::pair<std::initializer_list<long>, int>> calls = {
+    const std::map<QString, std::pair<std::vector<long>, int>> calls = {
         {"write", {{SYS_pwritev, SYS_pwritev2}, 2}},
         {"fdatasync", {{SYS_fdatasync}, 1}},
         {"link", {{SYS_link, SYS_linkat}, 1}},
@@ -1044,7 +1044,7 @@ void tst_EffectsFile::survivesBeingKilledInPlace()
     const QByteArray newText(qsizetype(storage.size() * storage.front().size()), 'n');
 
     // The copy is synced, then its record, then the file.
-    const std::map<QString, std::pair<std::initializer_list<long>, int>> calls = {
+    const std::map<QString, std::pair<std::vector<long>, int>> calls = {
         {"copy write", {{SYS_pwritev, SYS_pwritev2}, 2}},
         {"file write", {{SYS_pwritev, SYS_pwritev2}, 4}},
         {"file fdatasync", {{SYS_fdatasync}, 3}},
