@@ -10,6 +10,7 @@
 #include "failurereport.h"
 #include "quitsignals.h"
 #include "showcommand.h"
+#include "textpaneaccessible.h"
 #include "unfinishedsaves.h"
 
 namespace {
@@ -49,6 +50,7 @@ Application::Application(int& argc, char** argv, std::optional<std::string> star
     connect(this, &QGuiApplication::saveStateRequest, this,
             [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     watchQuitSignals(this);
+    installTextPaneAccessibility();
 }
 
 // The main window goes before the application object.
