@@ -14,7 +14,7 @@ PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
 BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
 TEST_PACKAGES := xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin \
-	qt6-base-private-dev
+	qt6-base-private-dev xclip
 
 .PHONY: all deps test-deps bench-deps configure build run test bench sanitize clean package
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The text pane under real keys and the pointer: typed text shows and is saved; a drag over
+# the first row selects it, drawn in the highlight colour; a copy reaches another X client,
+# with the program's own bytes offered beside the text, and that client's text pastes back
+# with its line break made CR LF.
+source "$(dirname "$0")/lib.sh"
+start_display wm
+start_program
+win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
+settle 1
+read -r x y w h < <(window_geometry "$win")
+save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
+answer_dialog() {
+    wait_window "$1" >/dev/null
+    settle
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+    wait_gone "$1"
+}
+
+xdotool type --delay 20 "hello world"
+settle
+red=$(count_colour "$x" "$y" 470 40 255 0 0)
+[ "$red" -gt 30 ] || fail "typing drew nothing in the text pane ($red red pixels)"
+echo "ok: typing shows in the text pane"
+
+# The pane is black where nothing is selected; the drag paints the row's selection.
+black_before=$(count_colour "$x" "$y" 470 20 0 0 0)
+xdotool mousemove $((x + 1)) $((y + 10)) mousedown 1
+xdotool mousemove $((x + 100)) $((y + 10)); sleep 0.1
+xdotool mousemove $((x + 480)) $((y + 10)) mouseup 1
+settle
+black_after=$(count_colour "$x" "$y" 470 20 0 0 0)
+[ "$black_after" -lt $((black_before - 300)) ] ||
+    fail "the drag drew no selection (black pixels $black_before before, $black_after after)"
+echo "ok: the drag selection is drawn"
+
+xdotool key ctrl+c
+settle
+check "text another client reads" "$(xclip -o -selection clipboard)" "hello world"
+xclip -o -selection clipboard -t TARGETS | grep -qx 'application/x-quillstone-bytes' ||
+    fail "the program's own bytes are not offered: $(xclip -o -selection clipboard -t TARGETS | tr '\n' ' ')"
+echo "ok: the copy reaches another X client"
+
+printf 'from\nxclip' | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+PIDS+=($!)
+settle
+xdotool key ctrl+End ctrl+v
+settle
+save_button
+answer_dialog "Save the effects.fxp" "$WORK/saved.fxp"
+settle
+check "saved bytes" "$(od -An -c "$WORK/saved.fxp" | tr -s ' ')" "$(printf 'hello worldfrom\r\nxclip' | od -An -c | tr -s ' ')"
+echo "ok: another client's text pastes back"
+
+kill -TERM "$PROGRAM_PID"
+wait_exit "$PROGRAM_PID"
+check "exit code" "$EXIT_CODE" 0
