@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 
 #include "linebreaks.h"
+#include "showableunits.h"
 #include "textcodec.h"
 #include "textpane.h"
 
@@ -21,23 +22,10 @@ constexpr Offset windowReach = 8 * 1024;
 // the events takes no message above 128 MB, and no one listens to megabytes read out.
 constexpr Offset eventTextLimit = 1024 * 1024;
 
-bool isAscii(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The decoded units as assistive technology can take them, unit for unit so that offsets stay:
-// an escaped byte (a surrogate without its partner) and a zero byte become U+FFFD.
 QString shown(const std::u16string& units)
 {
-    QString text(qsizetype(units.size()), Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(text.data());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        const bool paired = isHighSurrogate(unit) ? i + 1 < units.size() && isLowSurrogate(units[i + 1])
-                                                  : isLowSurrogate(unit) && i > 0 && isHighSurrogate(units[i - 1]);
-        const bool lone = (isHighSurrogate(unit) || isLowSurrogate(unit)) && !paired;
-        out[i] = unit == 0 || lone ? char16_t(0xFFFD) : unit;
-    }
+    QString text = QString::fromUtf16(units.data(), qsizetype(units.size()));
+    makeShowable(reinterpret_cast<char16_t*>(text.data()), std::size_t(text.size()));
     return text;
 }
 
@@ -164,19 +152,10 @@ const TextPaneAccessible::Window& TextPaneAccessible::windowAround(Offset byte) 
     const Offset line = buffer.lineOfOffset(byte);
     Offset from = buffer.offsetOfLine(line);
     Offset to = buffer.offsetOfLine(line + 1);
-    // Within a long line the window ends before ASCII bytes, where no character is cut.
-    if (byte > from + windowReach) {
-        Offset at = byte - windowReach;
-        while (at > from && !isAscii(buffer.byteAt(at)))
-            --at;
-        from = at;
-    }
-    if (to > byte + windowReach) {
-        Offset at = byte + windowReach;
-        while (at < to && !isAscii(buffer.byteAt(at)))
-            ++at;
-        to = at;
-    }
+    if (byte > from + windowReach)
+        from = m_map.cutAtOrBefore(byte - windowReach, from);
+    if (to > byte + windowReach)
+        to = m_map.cutAtOrAfter(byte + windowReach, to);
     m_window = Window{from, to, m_map.unitsBefore(from), shown(m_map.decode(from, to))};
     return *m_window;
 }

@@ -21,6 +21,20 @@ std::u16string TextUnitMap::decode(Offset from, Offset to) const
     return m_codec.decode(m_buffer.text(from, to));
 }
 
+TextUnitMap::Offset TextUnitMap::cutAtOrBefore(Offset offset, Offset limit) const
+{
+    while (offset > limit && offset < m_buffer.size() && !isAscii(m_buffer.byteAt(offset)))
+        --offset;
+    return offset;
+}
+
+TextUnitMap::Offset TextUnitMap::cutAtOrAfter(Offset offset, Offset limit) const
+{
+    while (offset < limit && !isAscii(m_buffer.byteAt(offset)))
+        ++offset;
+    return offset;
+}
+
 TextUnitMap::Offset TextUnitMap::chunkEnd(Offset from, Offset limit) const
 {
     Offset at = from + chunkSize;

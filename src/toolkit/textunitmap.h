@@ -34,6 +34,10 @@ public:
     Offset unitsBefore(Offset offset) const;
     // The first byte of the character that holds the unit at `units`; units() gives size().
     Offset byteOf(Offset units) const;
+    // The nearest place where no character is cut, from `offset` back to `limit` at most, or
+    // on to `limit` at most.
+    Offset cutAtOrBefore(Offset offset, Offset limit) const;
+    Offset cutAtOrAfter(Offset offset, Offset limit) const;
     // The text in [from, to) decoded.
     std::u16string decode(Offset from, Offset to) const;
 

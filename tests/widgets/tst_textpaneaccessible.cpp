@@ -187,6 +187,16 @@ void tst_TextPaneAccessible::textAroundAnOffset_data()
     QTest::newRow("after a pair") << multiByte << "after" << QAccessible::CharBoundary << 5 << " " << 7 << 8;
     QTest::newRow("escaped byte") << QByteArray("a\xff\xfe b") << "at" << QAccessible::CharBoundary << 2
                                   << "\uFFFD" << 2 << 3;
+    // A line of 48 KB: words are found in a stretch around the offset, not the whole line.
+    QByteArray longLine;
+    for (int i = 0; i < 8000; ++i)
+        longLine += "w\xc3\xb6rd ";
+    longLine += "last";
+    QTest::newRow("long line, first word") << longLine << "at" << QAccessible::WordBoundary << 1 << "wörd" << 0 << 4;
+    QTest::newRow("long line, middle word") << longLine << "at" << QAccessible::WordBoundary << 20002 << "wörd" << 20000 << 20004;
+    QTest::newRow("long line, after a word") << longLine << "after" << QAccessible::WordBoundary << 30001 << " " << 30004 << 30005;
+    QTest::newRow("long line, last word") << longLine << "at" << QAccessible::WordBoundary << 40003 << "last" << 40000 << 40004;
+    QTest::newRow("long line, a character") << longLine << "at" << QAccessible::CharBoundary << 35001 << "ö" << 35001 << 35002;
     QTest::newRow("second line of escapes") << QByteArray("\xff\r\n\xfe\xfd") << "at" << QAccessible::LineBoundary << 4
                                             << "\uFFFD\uFFFD" << 3 << 5;
 }
