@@ -9,14 +9,6 @@ start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 read -r x y w h < <(window_geometry "$win")
-answer_dialog() {
-    wait_window "$1" >/dev/null
-    settle
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
-    wait_gone "$1"
-}
 
 xdotool mousemove $((x + 604)) $((y + 280)) click 1
 answer_dialog "Open effects.fxp" "$WORK/huge.fxp"

@@ -10,14 +10,6 @@ win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 read -r x y w h < <(window_geometry "$win")
 save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
-answer_dialog() {
-    wait_window "$1" >/dev/null
-    settle
-    xdotool key ctrl+a
-    xdotool type --delay 10 "$2"
-    xdotool key Return
-    wait_gone "$1"
-}
 
 xdotool type --delay 20 "hello world"
 settle
