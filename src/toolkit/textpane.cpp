@@ -131,7 +131,14 @@ TextPane::Offset TextPane::snapped(Offset offset) const
     offset = std::min(offset, m_buffer.size());
     if (offset > 0 && offset < m_buffer.size() && m_buffer.byteAt(offset - 1) == '\r' && m_buffer.byteAt(offset) == '\n')
         --offset;
-    return offset;
+    // Nor inside a character or a grapheme: back to where it starts.
+    const RowPos row = m_layout.rowOf(offset);
+    LaidPiece& laid = m_layout.piece(row.line, row.piece);
+    const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+    int unit = laid.unitOf(offset - pieceStart);
+    if (!laid.layout().isValidCursorPosition(laid.layoutPosition(unit)))
+        unit = laid.unitOfLayoutPosition(laid.layout().previousCursorPosition(laid.layoutPosition(unit)));
+    return pieceStart + laid.byteOf(unit);
 }
 
 void TextPane::setCaret(Offset anchor, Offset position)
