@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include "backgroundload.h"
 #include "bytebox.h"
 #include "textclipboard.h"
+#include "textpanemenu.h"
 
 namespace {
 
@@ -1015,5 +1017,6 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TextPane::contextMenuEvent(QContextMenuEvent* event)
 {
-    event->ignore();
+    const std::unique_ptr<QMenu> menu(createTextPaneMenu(*this, this));
+    menu->exec(event->globalPos());
 }

@@ -2,7 +2,7 @@
 # The text pane under real keys and the pointer: typed text shows and is saved; a drag over
 # the first row selects it, drawn in the highlight colour; a copy reaches another X client,
 # with the program's own bytes offered beside the text, and that client's text pastes back
-# with its line break made CR LF.
+# with its line break made CR LF; the context menu's Select All selects it all.
 source "$(dirname "$0")/lib.sh"
 start_display wm
 start_program
@@ -45,6 +45,15 @@ answer_dialog "Save the effects.fxp" "$WORK/saved.fxp"
 settle
 check "saved bytes" "$(od -An -c "$WORK/saved.fxp" | tr -s ' ')" "$(printf 'hello worldfrom\r\nxclip' | od -An -c | tr -s ' ')"
 echo "ok: another client's text pastes back"
+
+# The context menu: its last entry, Select All, taken by the keyboard, then a copy.
+xdotool mousemove $((x + 100)) $((y + 100)) click 3
+settle
+xdotool key Up Return
+settle
+xdotool key ctrl+c
+settle
+check "text after Select All in the context menu" "$(xclip -o -selection clipboard)" "$(printf 'hello worldfrom\nxclip')"
 
 kill -TERM "$PROGRAM_PID"
 wait_exit "$PROGRAM_PID"

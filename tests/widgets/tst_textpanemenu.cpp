@@ -1,9 +1,12 @@
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 #include "textclipboard.h"
 #include "textpane.h"
@@ -82,6 +85,7 @@ private slots:
     void enabledOnlyWhereTheyCanAct();
     void eachEntryDoesWhatItSays_data();
     void eachEntryDoesWhatItSays();
+    void aRightClickInThePaneOpensIt();
 };
 
 void tst_TextPaneMenu::entriesInQtsOrderWithTheirShortcuts()
@@ -190,6 +194,28 @@ void tst_TextPaneMenu::eachEntryDoesWhatItSays()
     QCOMPARE(int(pane.anchorPosition()), anchorAfter);
     QCOMPARE(int(pane.cursorPosition()), positionAfter);
     QCOMPARE(clipboardBytes(), clipboardAfter);
+}
+
+void tst_TextPaneMenu::aRightClickInThePaneOpensIt()
+{
+    TextPane pane;
+    pane.setText(QStringLiteral("abc"));
+    fillClipboard(Clipboard::Empty);
+    pane.resize(300, 200);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    // The menu runs its own loop; it is looked at and closed from within.
+    QStringList shown;
+    QTimer::singleShot(0, &pane, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = enabledActions(*menu);
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), pane.viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(pane.viewport(), &event);
+    QCOMPARE(shown, QStringList({"select-all"}));
 }
 
 QTEST_MAIN(tst_TextPaneMenu)
