@@ -19,9 +19,10 @@ inline constexpr std::chrono::milliseconds loadMoment{100};
 // Once the read has taken longer than the moment, the progress box shows: modal to the
 // application like every other box, with the application title, "Loading ..." and a Cancel
 // button. Its nested loop keeps the windows painting while they take no input, so no command
-// can start meanwhile. Cancel, Escape, the box's close box and a quit request stop the read and
-// throw EAbort once the worker has stopped; a failure of the read (Exception, std::bad_alloc) is
-// thrown here. Either way nothing was changed.
+// can start meanwhile. Cancel, Escape and the box's close box stop the read and throw EAbort once
+// the worker has stopped; so does a quit request or the main window's close box, which then end
+// the program. A failure of the read (Exception, std::bad_alloc) is thrown here. Either way
+// nothing was changed.
 TextBuffer::Loaded readEffectsText(const std::string& path, QWidget* window);
 
 // A read for the road below: `cancelled` turns true when it should stop (with EAbort), and

@@ -1,5 +1,7 @@
 #include "progressbox.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
