@@ -136,16 +136,16 @@ medianOf() { # FIELD LINES...
 }
 
 say "start-up (load average $(load_average))"
-# Watched on to idle: the peak memory of an empty start is what a peer's loads are held over.
 declare -A START BASE_HWM
 "$RUNWATCH" --timeout 20 -- "$QUILLSTONE" >/dev/null 2>&1 || true   # warms the caches
-mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --idle --timeout 20 -- "$QUILLSTONE")
+mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --timeout 20 -- "$QUILLSTONE")
 START[quillstone]=$(medianOf mapped "${lines[@]}")
 for peer in "${AVAILABLE[@]}"; do
-    "$RUNWATCH" --timeout 20 -- "$peer" >/dev/null 2>&1 || true
-    mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --idle --timeout 20 -- "$peer")
+    # Watched on to idle, the cache-warming run gives the peak memory of an empty start: what
+    # the peer's loads are held over.
+    BASE_HWM[$peer]=$(field hwm "$("$RUNWATCH" --idle --timeout 20 -- "$peer" 2>/dev/null || true)")
+    mapfile -t lines < <(runs "$RUNS" "$RUNWATCH" --timeout 20 -- "$peer")
     START[$peer]=$(medianOf mapped "${lines[@]}")
-    BASE_HWM[$peer]=$(medianOf hwm "${lines[@]}")
 done
 
 say "loads in Quillstone (load average $(load_average))"
