@@ -374,8 +374,8 @@ void tst_TextPaneAccessible::noEventsWhileInactive()
     setAccessibilityActive(true);
     QCOMPARE(text()->characterCount(), 3);
     QCOMPARE(text()->text(0, 3), u"aéc"_qs);
-    m_pane->setSelection(0, 2);
-    QCOMPARE(events, QStringList({"caret 2", "selection 0 2"}));
+    m_pane->setSelection(3, 0);
+    QCOMPARE(events, QStringList({"caret 0", "selection 0 2"}));
 }
 
 QTEST_MAIN(tst_TextPaneAccessible)
