@@ -48,19 +48,25 @@ std::pair<QString, std::uintptr_t> moduleOf(const void* address)
 
 QString startupFailureText(std::exception_ptr failure)
 {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    const QString className = type ? demangled(type->name()) : QStringLiteral("unknown");
     try {
         std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        const auto [module, offset] = moduleOf(e.throwAddress());
-        return startupFailureText(className, module, offset, QFile::decodeName(e.what()));
-    } catch (const std::exception& e) {
-        const auto [module, offset] = moduleOf(nullptr);
-        return startupFailureText(className, module, offset, QFile::decodeName(e.what()));
     } catch (...) {
-        const auto [module, offset] = moduleOf(nullptr);
-        return startupFailureText(className, module, offset, QString());
+        // Inside this handler the exception being handled is `failure` itself, so its class and
+        // its message come from one exception wherever the caller stands.
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        const QString className = type ? demangled(type->name()) : QStringLiteral("unknown");
+        try {
+            throw;
+        } catch (const Exception& e) {
+            const auto [module, offset] = moduleOf(e.throwAddress());
+            return startupFailureText(className, module, offset, QFile::decodeName(e.what()));
+        } catch (const std::exception& e) {
+            const auto [module, offset] = moduleOf(nullptr);
+            return startupFailureText(className, module, offset, QFile::decodeName(e.what()));
+        } catch (...) {
+            const auto [module, offset] = moduleOf(nullptr);
+            return startupFailureText(className, module, offset, QString());
+        }
     }
 }
 

@@ -11,7 +11,7 @@
 QString startupFailureText(const QString& className, const QString& module, std::uintptr_t offset,
                            const QString& message);
 
-// The text for the failure being handled now (call it inside a catch block).
+// The text for `failure`: its class, where it was raised and its message.
 QString startupFailureText(std::exception_ptr failure);
 
 // The owner-less "Application Error" box for a failure before the event loop runs.

@@ -1,4 +1,5 @@
 #include <new>
+#include <stdexcept>
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,6 +38,8 @@ private slots:
     void startupFailureText_data();
     void startupFailureText();
     void startupFailureTextForARaisedException();
+    void startupFailureTextTakesClassAndMessageFromOneFailure_data();
+    void startupFailureTextTakesClassAndMessageFromOneFailure();
 };
 
 void tst_Shell::errorBoxTextGainsAPeriodAfterLettersAndDigits_data()
@@ -242,6 +245,37 @@ void tst_Shell::startupFailureTextForARaisedException()
     const QRegularExpressionMatch match = format.match(text);
     QVERIFY2(match.hasMatch(), qPrintable(text));
     QVERIFY(match.captured(1) != QStringLiteral("00000000"));
+}
+
+void tst_Shell::startupFailureTextTakesClassAndMessageFromOneFailure_data()
+{
+    QTest::addColumn<bool>("whileHandlingAnother");
+    QTest::newRow("outside any handler") << false;
+    QTest::newRow("while another failure is handled") << true;
+}
+
+void tst_Shell::startupFailureTextTakesClassAndMessageFromOneFailure()
+{
+    QFETCH(bool, whileHandlingAnother);
+    std::exception_ptr failure;
+    try {
+        throw std::out_of_range("Index past the end");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QString text;
+    if (whileHandlingAnother) {
+        try {
+            throw std::bad_alloc();
+        } catch (...) {
+            text = ::startupFailureText(failure);
+        }
+    } else {
+        text = ::startupFailureText(failure);
+    }
+    const QRegularExpression format(QStringLiteral(
+        "^Exception std::out_of_range in module tst_shell at [0-9A-F]{8}\\.\nIndex past the end\\.$"));
+    QVERIFY2(format.match(text).hasMatch(), qPrintable(text));
 }
 
 QTEST_MAIN(tst_Shell)
