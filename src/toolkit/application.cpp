@@ -9,7 +9,6 @@
 #include "commandline.h"
 #include "failurereport.h"
 #include "quitsignals.h"
-#include "showcommand.h"
 #include "textpaneaccessible.h"
 #include "unfinishedsaves.h"
 
@@ -72,18 +71,8 @@ void Application::adoptMainWindow(std::unique_ptr<QWidget> window)
 
 int Application::run()
 {
-    // Linux launchers pass no show command.
-    switch (startStateForShowCommand(std::nullopt)) {
-    case StartState::Maximized:
-        m_mainWindow->showMaximized();
-        break;
-    case StartState::Minimized:
-        m_mainWindow->showMinimized();
-        break;
-    case StartState::Normal:
-        m_mainWindow->show();
-        break;
-    }
+    // Linux launchers pass no show command, so the window starts in the normal state.
+    m_mainWindow->show();
     // Once the loop runs, over the window: a save of an earlier run that a kill cut short; then
     // the file named on the command line, like a command, its failure in the error box.
     QMetaObject::invokeMethod(this, [this] { reportUnfinishedSaves(m_boxes); }, Qt::QueuedConnection);

@@ -22,7 +22,6 @@ public:
     ~Application() override;
 
     void setTitle(const QString& title);
-    QString title() const { return m_title; }
 
     // Builds the main window, hidden. A failure while it is built shows the "Application Error"
     // box and gives false: the program then ends with exit code 1 without a window. A file
