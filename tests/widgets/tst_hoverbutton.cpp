@@ -56,11 +56,12 @@ protected:
     }
 };
 
-enum class Bevel { Raised, Sunken, None };
+// Unknown: pixels that are none of the three, so that no row passes on a face drawn wrongly.
+enum class Bevel { Raised, Sunken, None, Unknown };
 
 char* toString(Bevel bevel)
 {
-    static const char* const names[] = {"Raised", "Sunken", "None"};
+    static const char* const names[] = {"Raised", "Sunken", "None", "Unknown"};
     return qstrdup(names[static_cast<int>(bevel)]);
 }
 
@@ -84,7 +85,7 @@ struct Look {
         if (topLeft == button.color().rgb() && bottomRight == button.color().rgb())
             return Bevel::None;
         qWarning() << "unexpected bevel" << Qt::hex << topLeft << bottomRight;
-        return Bevel::None;
+        return Bevel::Unknown;
     }
 
     // Inside the outline and the bevel, where only the face and the caption are drawn.
