@@ -8,7 +8,8 @@ build=${1:?the build folder}
 version=${2:?the project version}
 packaging=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shared=
+trap 'rm -rf "$work" ${shared:+"$shared"}' EXIT
 
 source "$packaging/../tests/checks.sh"
 
@@ -33,6 +34,10 @@ for needed in fonts-liberation qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6c
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 echo "ok: Depends = $depends"
+# On a Wayland desktop Qt needs its plugin to talk to the compositor.
+grep -qE "(^|, )qt6-wayland( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+    fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
+echo "ok: Recommends qt6-wayland"
 
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/quillstone.desktop" ||
@@ -46,15 +51,19 @@ appstreamcli validate-tree --no-net --explain --override=cid-desktopapp-is-not-r
     "$work/root" || fail "appstreamcli validate-tree"
 echo "ok: appstreamcli validate-tree"
 
-# Lintian unpacks what it checks, so it need not run as root.
-chmod 755 "$work" "$work/out"
-chmod 644 "$deb"
+# Lintian unpacks what it checks, so it need not run as root. As nobody it works in a folder of
+# its own on a copy of the package: the checkout, the build and $TMPDIR may sit in folders only
+# their owner can enter.
 lintian_as=()
 if [ "$(id -u)" -eq 0 ]; then
-    mkdir "$work/home"
-    chown nobody "$work/home"
-    lintian_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/home")
+    shared=$(shared_folder)
+    cp "$deb" "$shared/"
+    deb="$shared/$(basename "$deb")"
+    chmod 644 "$deb"
+    mkdir "$shared/home"
+    chown nobody "$shared/home"
+    lintian_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$shared/home")
 fi
-"${lintian_as[@]}" lintian --display-info --fail-on error,warning "$deb" ||
+(cd "$(dirname "$deb")" && exec "${lintian_as[@]}" lintian --display-info --fail-on error,warning "$deb") ||
     fail "lintian reports errors or warnings"
 echo "ok: lintian, no errors or warnings"

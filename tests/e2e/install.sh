@@ -42,7 +42,11 @@ window_pid() {
 start_display
 
 # --- cmake --install into a prefix of root's, started by another user -------------------------
-prefix="$WORK/prefix"
+# In a folder the other user may read: $WORK may sit in a folder only its owner can enter.
+shared=$(shared_folder)
+FOLDERS+=("$shared")
+prefix="$shared/prefix"
+home="$shared/home"
 # cmake --install makes directories as mkdir does, within the installer's umask: the usual one
 # here. The package's modes do not depend on it.
 (umask 022 && cmake --install "$build" --prefix "$prefix") >"$WORK/install.log" 2>&1 ||
@@ -50,16 +54,13 @@ prefix="$WORK/prefix"
 check_menu_icon "$prefix/share"
 
 run_as=()
+mkdir "$home"
 if [ "$(id -u)" -eq 0 ]; then
-    chmod 711 "$WORK"
-    mkdir "$WORK/home"
-    chown nobody "$WORK/home"
+    chown nobody "$home"
     run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     check "owner of the prefix" "$(stat -c %U "$prefix/bin/quillstone")" root
-else
-    mkdir "$WORK/home"
 fi
-(cd "$WORK/home" && exec "${run_as[@]}" env HOME="$WORK/home" "$prefix/bin/quillstone") \
+(cd "$home" && exec "${run_as[@]}" env HOME="$home" "$prefix/bin/quillstone") \
     >"$WORK/prefix.log" 2>&1 &
 PIDS+=($!)
 pid=$(window_pid)

@@ -5,11 +5,13 @@ set -euo pipefail
 QUILLSTONE=${QUILLSTONE:?the program under test}
 WORK=$(mktemp -d)
 PIDS=()
+# Folders made outside $WORK (shared_folder), removed with it.
+FOLDERS=()
 
 cleanup() {
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$WORK"
+    rm -rf "$WORK" "${FOLDERS[@]}"
 }
 trap cleanup EXIT
 
