@@ -1,6 +1,7 @@
 # Quillstone: every command does its own set-up on a fresh Debian 12 machine.
 #   make run    installs what is missing, builds, starts the program
-#   make test   installs what is missing, builds, runs every test (CTest; Xvfb for end-to-end)
+#   make test   installs what is missing, builds, runs every test (CTest; Xvfb and weston for
+#               end-to-end)
 #   make bench  installs what is missing, builds in Release (build-bench), runs the benchmarks
 #               and prints one table against the peers it installs (bench/run.sh)
 
@@ -9,10 +10,10 @@ JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # What building, running and testing need from Debian.
-PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev \
-	fonts-liberation fontconfig
+PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland \
+	libgl-dev libxcb1-dev fonts-liberation fontconfig
 BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
-TEST_PACKAGES := xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
+TEST_PACKAGES := weston xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin \
 	qt6-base-private-dev xclip
 

@@ -68,6 +68,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's fonts come from fontconfig's Liberation aliases; Qt only recommends its platform
 # plugins, and without them the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins")
+# Qt's Wayland platform plugin: without it the program still runs on X11 or Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)
 
 add_test(NAME packaging_validate
