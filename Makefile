@@ -1,7 +1,9 @@
 # Quillstone: every command does its own set-up on a fresh Debian 12 machine.
 #   make run    installs what is missing, builds, starts the program
-#   make test   installs what is missing, builds, runs every test (CTest; Xvfb and weston for
-#               end-to-end)
+#   make test   installs what is missing, builds with warnings as errors, runs every test (CTest;
+#               Xvfb and weston for end-to-end), then the core alone with sanitizers and scalar
+#   make sanitize  the core, its tests and fuzz targets with ASan and UBSan (build-asan)
+#   make scalar    the same without the SSE2 paths (build-scalar)
 #   make bench  installs what is missing, builds in Release (build-bench), runs the benchmarks
 #               and prints one table against the peers it installs (bench/run.sh)
 
@@ -17,7 +19,12 @@ TEST_PACKAGES := weston xvfb xauth xdotool x11-utils wmctrl imagemagick openbox 
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin \
 	qt6-base-private-dev xclip
 
-.PHONY: all deps test-deps bench-deps configure build run test bench sanitize clean package
+# WERROR=ON turns compiler warnings into errors (make test sets it); left unset, a build folder
+# keeps what it was configured with.
+WERROR ?=
+CMAKE_WERROR = $(if $(WERROR),-DQUILLSTONE_WERROR=$(WERROR))
+
+.PHONY: all deps test-deps bench-deps configure build run test bench sanitize scalar clean package
 
 all: build
 
@@ -34,7 +41,7 @@ test-deps:
 	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(TEST_PACKAGES)"
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -49,10 +56,16 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 test: test-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j$(JOBS)
+	@$(MAKE) --no-print-directory build WERROR=ON
 	cd $(BUILD) && ctest --output-on-failure --timeout 300
-	bash tests/sanitize.sh
+	@$(MAKE) --no-print-directory sanitize scalar WERROR=ON
+
+# The core alone in build folders of their own: its tests and the fuzz targets' corpus.
+sanitize: deps
+	bash tests/sanitize.sh build-asan $(CMAKE_WERROR)
+
+scalar: deps
+	bash tests/coreonly.sh build-scalar -DQUILLSTONE_SCALAR=ON $(CMAKE_WERROR)
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
@@ -63,4 +76,4 @@ bench: bench-deps
 	bash bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) build-asan build-bench
+	rm -rf $(BUILD) build-asan build-scalar build-bench

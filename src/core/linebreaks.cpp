@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLSTONE_SCALAR)
 #include <emmintrin.h>
 #endif
 
@@ -26,7 +26,7 @@ struct BreakMasks {
 BreakMasks breakMasks(const char* block)
 {
     BreakMasks masks;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLSTONE_SCALAR)
     const __m128i cr = _mm_set1_epi8(CR);
     const __m128i lf = _mm_set1_epi8(LF);
     for (std::size_t i = 0; i < blockSize; i += 16) {

@@ -7,7 +7,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLSTONE_SCALAR)
 #include <emmintrin.h>
 #endif
 
@@ -37,7 +37,7 @@ bool isUtf8Name(std::string_view name)
 // load path of a large file spends most of its time here.
 void widenAscii(const unsigned char*& p, const unsigned char* end, char16_t*& out)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLSTONE_SCALAR)
     const __m128i zero = _mm_setzero_si128();
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -177,7 +177,7 @@ public:
     // save path of a large text spends most of its time here. Advances `i` past them.
     void putAscii(std::u16string_view text, std::size_t& i)
     {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QUILLSTONE_SCALAR)
         const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
         const __m128i zero = _mm_setzero_si128();
         while (text.size() - i >= 16) {
