@@ -75,16 +75,6 @@ void save(const QString& path, const QByteArray& bytes)
     writeEffectsFile(local(path), std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-QString cannotOpen(const QString& path)
-{
-    return "Cannot open file " + path;
-}
-
-QString cannotCreate(const QString& path)
-{
-    return "Cannot create file " + path;
-}
-
 // The file descriptors this process holds: a failure must close what it opened.
 int openDescriptors()
 {

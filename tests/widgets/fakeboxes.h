@@ -33,8 +33,13 @@ public:
         dialogsSeen.push_back({dialog.kind(), dialog.title(), dialog.nameFilters(), dialog.fileName()});
         if (dialogAnswers.empty())
             return std::nullopt;
-        std::optional<QString> answer = dialogAnswers.front();
+        // A cancelled dialog and a chosen name read apart: copying the optional whole sets off a
+        // false "may be used uninitialized" in GCC 12.
+        const bool cancelled = !dialogAnswers.front();
+        const QString answer = dialogAnswers.front().value_or(QString());
         dialogAnswers.pop_front();
+        if (cancelled)
+            return std::nullopt;
         return answer;
     }
 
