@@ -121,7 +121,7 @@ struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     // What X delivers with the key: the character typed, or the control character of Ctrl+letter.
-    QString text;
+    QString text = {};
 };
 
 const Key typed {Qt::Key_A, Qt::NoModifier, QStringLiteral("a")};
