@@ -9,7 +9,9 @@
 // moment the CPU time grew before 500 ms in which it grew by less than 25 ms. "hwm" is the peak
 // resident memory, "base" what it was just before the load.
 // A key's time runs from posting it to the pane until its repaint has been painted, the event
-// loop doing everything else it would meanwhile. Series print <name>Median=<ms> <name>Worst=<ms>.
+// loop doing everything else it would meanwhile. Series print <name>Median=<ms> <name>Worst=<ms>,
+// single keys <name>=<ms>, and either <name>Cpu=<ms>: the CPU time the program spent during the
+// slowest one (all its threads).
 //   --keys   100 characters typed at the start, the middle and the end of the text
 //   --edits  the first Backspace; Ctrl+End and PgDn; Ctrl+A, Delete, Ctrl+Z; a 50 MB Ctrl+V, Ctrl+Z
 
@@ -208,11 +210,20 @@ private:
     static constexpr int noPaintAfterMs = 500;
     static constexpr qsizetype pasteSize = 50 * 1000 * 1000;
 
+    // A key's time, and the CPU time the program spent meanwhile: where the two differ, the
+    // key waited for a core.
+    struct Timing {
+        double milliseconds;
+        double cpuMilliseconds;
+        friend bool operator<(const Timing& a, const Timing& b) { return a.milliseconds < b.milliseconds; }
+    };
+    using Series = std::vector<Timing>;
+
     // One step of the script: a call made at once, or a key timed into `series` (none: untimed).
     struct Step {
         std::function<void()> call;
         Key key;
-        std::vector<double>* series = nullptr;
+        Series* series = nullptr;
     };
 
     void shown(Clock::time_point painted)
@@ -303,7 +314,7 @@ private:
     }
 
     void call(std::function<void()> call) { m_steps.push_back({std::move(call), {}}); }
-    void key(const Key& key, std::vector<double>* series = nullptr) { m_steps.push_back({{}, key, series}); }
+    void key(const Key& key, Series* series = nullptr) { m_steps.push_back({{}, key, series}); }
     void timed(const std::string& name, const Key& pressed)
     {
         key(pressed, &m_series[name]);
@@ -313,13 +324,14 @@ private:
     void report(const std::string& name)
     {
         call([this, name] {
-            std::vector<double>& series = m_series[name];
+            Series& series = m_series[name];
             std::sort(series.begin(), series.end());
             if (series.size() == 1)
-                print(" %s=%.1f", name.c_str(), series.front());
+                print(" %s=%.1f", name.c_str(), series.front().milliseconds);
             else
-                print(" %sMedian=%.1f %sWorst=%.1f", name.c_str(), series[(series.size() - 1) / 2], name.c_str(),
-                      series.back());
+                print(" %sMedian=%.1f %sWorst=%.1f", name.c_str(), series[(series.size() - 1) / 2].milliseconds,
+                      name.c_str(), series.back().milliseconds);
+            print(" %sCpu=%.1f", name.c_str(), series.back().cpuMilliseconds);
         });
     }
 
@@ -339,7 +351,7 @@ private:
         m_steps.pop_front();
         timeKey(step.key, [this, step](Clock::time_point painted) {
             if (step.series)
-                step.series->push_back(milliseconds(painted - m_sent));
+                step.series->push_back({milliseconds(painted - m_sent), (processCpuSeconds() - m_sentCpu) * 1000});
             QTimer::singleShot(keyGapMs, this, &Bench::nextStep);
         });
     }
@@ -353,6 +365,7 @@ private:
         m_keyHandled = false;
         m_paintedWhileHandling.reset();
         m_sent = Clock::now();
+        m_sentCpu = processCpuSeconds();
         QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyPress, key.key, key.modifiers, key.text));
         QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyRelease, key.key, key.modifiers, key.text));
     }
@@ -385,10 +398,11 @@ private:
     TextPane* m_pane;
     QTimer m_probe;
     std::deque<Step> m_steps;
-    std::map<std::string, std::vector<double>> m_series;
+    std::map<std::string, Series> m_series;
     std::function<void(Clock::time_point)> m_whenPainted;
     Clock::time_point m_confirmed, m_sent, m_lastBusy;
     double m_lastCpu = 0;
+    double m_sentCpu = 0;
     long m_baseKilobytes = 0;
     bool m_loading = false;
     bool m_timing = false;

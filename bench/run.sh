@@ -151,9 +151,10 @@ done
 say "loads in Quillstone (load average $(load_average))"
 # OURS[file.field]: the median of each figure quillstone_loadbench printed for the file.
 declare -A OURS
-KEY_FIGURES=(keyStartMedian keyStartWorst keyMiddleMedian keyMiddleWorst keyEndMedian keyEndWorst)
-EDIT_FIGURES=(save backspace ctrlEndMedian ctrlEndWorst pageDownMedian pageDownWorst selectAll deleteAll
-              deleteUndo paste pasteUndo)
+KEY_FIGURES=()
+for series in keyStart keyMiddle keyEnd; do KEY_FIGURES+=(${series}Median ${series}Worst ${series}Cpu); done
+EDIT_FIGURES=(save ctrlEndMedian ctrlEndWorst ctrlEndCpu pageDownMedian pageDownWorst pageDownCpu)
+for key in backspace selectAll deleteAll deleteUndo paste pasteUndo; do EDIT_FIGURES+=($key ${key}Cpu); done
 for name in crlf1 crlf10 crlf100 crlf1000 line10; do
     options=()
     figures=(paint answer idle hwm base)
@@ -216,6 +217,12 @@ r=$(ratio "${START[quillstone]}" "$bestStart")
 row "start-up, exec to window mapped (s)" "${START[quillstone]}" "$bestStart ($bestStartPeer)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
 # o FILE FIGURE: our median of the figure.
 o() { echo "${OURS[$1.$2]}"; }
+# keys FILE NAME: a key's figures as a cell, with the CPU time the program spent in the slowest:
+# where that is far below its time, the key waited for a core.
+keys() {
+    local cpu="(CPU $(o $1 ${2}Cpu))"
+    if [ -n "${OURS[$1.${2}Worst]:-}" ]; then echo "$(o $1 ${2}Median) / $(o $1 ${2}Worst) $cpu"; else echo "$(o $1 $2) $cpu"; fi
+}
 peerIdle="$bestIdle ($bestIdlePeer to idle)"
 row "100 MB CR LF, confirm to first paint (s)" "$(o crlf100 paint)" "$peerIdle" "$(ratio "$(o crlf100 paint)" "$bestIdle")" "-" "-"
 r=$(ratio "$(o crlf100 answer)" "$bestIdle")
@@ -231,21 +238,21 @@ for name in crlf100 line10; do
     label=$([ "$name" = crlf100 ] && echo "100 MB CR LF" || echo "10 MB line")
     for place in Start Middle End; do
         worst=$(o $name key${place}Worst)
-        row "keystroke, $label, at the ${place,,}: median / worst of 100 (ms)" "$(o $name key${place}Median) / $worst" \
+        row "keystroke, $label, at the ${place,,}: median / worst of 100 (ms)" "$(keys $name key$place)" \
             "-" "-" "<= 16 ms" "$(meets "$worst" "<=" 16)"
     done
 done
-row "Ctrl+End, 100 MB: median / worst of 10 (ms)" "$(o crlf100 ctrlEndMedian) / $(o crlf100 ctrlEndWorst)" \
+row "Ctrl+End, 100 MB: median / worst of 10 (ms)" "$(keys crlf100 ctrlEnd)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 ctrlEndWorst)" "<=" 16)"
-row "PgDn, 100 MB: median / worst of 100 (ms)" "$(o crlf100 pageDownMedian) / $(o crlf100 pageDownWorst)" \
+row "PgDn, 100 MB: median / worst of 100 (ms)" "$(keys crlf100 pageDown)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 pageDownWorst)" "<=" 16)"
-row "first Backspace after the 100 MB load (ms)" "$(o crlf100 backspace)" "-" "-" "< 50 ms" \
+row "first Backspace after the 100 MB load (ms)" "$(keys crlf100 backspace)" "-" "-" "< 50 ms" \
     "$(meets "$(o crlf100 backspace)" "<" 50)"
-row "then Ctrl+A, Delete (ms)" "$(o crlf100 selectAll) + $(o crlf100 deleteAll)" "-" "-" "< 50 ms together" \
+row "then Ctrl+A, Delete (ms)" "$(keys crlf100 selectAll) + $(keys crlf100 deleteAll)" "-" "-" "< 50 ms together" \
     "$(meets "$(awk -v a="$(o crlf100 selectAll)" -v b="$(o crlf100 deleteAll)" 'BEGIN{ if (a=="timeout"||b=="timeout") print "timeout"; else print a+b }')" "<" 50)"
-row "its undo, Ctrl+Z (ms)" "$(o crlf100 deleteUndo)" "-" "-" "< 50 ms" "$(meets "$(o crlf100 deleteUndo)" "<" 50)"
-row "50 MB paste, Ctrl+V from the clipboard (ms)" "$(o crlf100 paste)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 paste)" "<" 1000)"
-row "its undo, Ctrl+Z (ms)" "$(o crlf100 pasteUndo)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 pasteUndo)" "<" 1000)"
+row "its undo, Ctrl+Z (ms)" "$(keys crlf100 deleteUndo)" "-" "-" "< 50 ms" "$(meets "$(o crlf100 deleteUndo)" "<" 50)"
+row "50 MB paste, Ctrl+V from the clipboard (ms)" "$(keys crlf100 paste)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 paste)" "<" 1000)"
+row "its undo, Ctrl+Z (ms)" "$(keys crlf100 pasteUndo)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 pasteUndo)" "<" 1000)"
 # Memory is what the load adds to the program's peak, per byte of the file; the peers' likewise
 # over their empty start.
 peerMemory() { # PEAKS SIZE: the best peer's figure and the peer
