@@ -216,7 +216,7 @@ read -r bestLine bestLinePeer < <(best PEER_LINE)
 r=$(ratio "${START[quillstone]}" "$bestStart")
 row "start-up, exec to window mapped (s)" "${START[quillstone]}" "$bestStart ($bestStartPeer)" "$r" "<= 1" "$(meets "$r" "<=" 1)"
 # o FILE FIGURE: our median of the figure.
-o() { echo "${OURS[$1.$2]}"; }
+o() { echo "${OURS[$1.$2]:-timeout}"; }
 # keys FILE NAME: a key's figures as a cell, with the CPU time the program spent in the slowest:
 # where that is far below its time, the key waited for a core.
 keys() {
@@ -254,19 +254,20 @@ row "its undo, Ctrl+Z (ms)" "$(keys crlf100 deleteUndo)" "-" "-" "< 50 ms" "$(me
 row "50 MB paste, Ctrl+V from the clipboard (ms)" "$(keys crlf100 paste)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 paste)" "<" 1000)"
 row "its undo, Ctrl+Z (ms)" "$(keys crlf100 pasteUndo)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 pasteUndo)" "<" 1000)"
 # Memory is what the load adds to the program's peak, per byte of the file; the peers' likewise
-# over their empty start.
-peerMemory() { # PEAKS SIZE: the best peer's figure and the peer
-    local -n peaks=$1
+# over their empty start; a peer whose load never came to idle had not reached its peak.
+peerMemory() { # PEAKS IDLES SIZE: the best peer's figure and the peer
+    local -n peaks=$1 idles=$2
     for peer in "${AVAILABLE[@]}"; do
-        printf '%s %s\n' "$(perByte "${peaks[$peer]}" "${BASE_HWM[$peer]}" "$2")" "$peer"
+        [ "${idles[$peer]}" = timeout ] && continue
+        printf '%s %s\n' "$(perByte "${peaks[$peer]}" "${BASE_HWM[$peer]}" "$3")" "$peer"
     done | grep -v '^timeout' | sort -g | head -n1
 }
 ours=$(perByte "$(o crlf100 hwm)" "$(o crlf100 base)" 100000000)
-read -r peerBytes peerName < <(peerMemory PEER_HWM 100000000) || true
+read -r peerBytes peerName < <(peerMemory PEER_HWM PEER_IDLE 100000000) || true
 row "100 MB CR LF, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
     "$(ratio "$ours" "${peerBytes:-}")" "<= 1.3" "$(meets "$ours" "<=" 1.3)"
 ours=$(perByte "$(o line10 hwm)" "$(o line10 base)" 10000000)
-read -r peerBytes peerName < <(peerMemory PEER_LINE_HWM 10000000) || true
+read -r peerBytes peerName < <(peerMemory PEER_LINE_HWM PEER_LINE 10000000) || true
 row "10 MB one line, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
     "$(ratio "$ours" "${peerBytes:-}")" "<= 2" "$(meets "$ours" "<=" 2)"
 for name in crlf1 crlf10 crlf100 crlf1000 line10; do
