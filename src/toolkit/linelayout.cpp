@@ -46,6 +46,10 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
     m_decoded.resize(qsizetype(codec.decode(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(m_decoded.data()))));
     m_offsets = unitBytes.offsets({reinterpret_cast<const char16_t*>(m_decoded.utf16()), std::size_t(m_decoded.size())});
 
+    if (!preedit.isEmpty() && preeditByte >= 0) {
+        m_preeditUnit = unitOf(std::uint64_t(preeditByte));
+        m_preeditLength = int(preedit.size());
+    }
     QString shown = m_decoded;
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat boxFormat;
@@ -56,7 +60,7 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
             continue;
         shown[unit] = QChar(standIn);
         m_boxes.push_back(int(unit));
-        formats.append({int(unit), 1, boxFormat});
+        formats.append({layoutPosition(int(unit)), 1, boxFormat});
     }
 
     m_layout.setText(shown);
@@ -66,12 +70,14 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(80);
     m_layout.setTextOption(option);
-    m_layout.setFormats(formats);
-    if (!preedit.isEmpty() && preeditByte >= 0) {
-        m_preeditUnit = unitOf(std::uint64_t(preeditByte));
-        m_preeditLength = int(preedit.size());
+    if (m_preeditUnit >= 0) {
+        // Composed text is shown in place, underlined as in Qt's own text fields.
         m_layout.setPreeditArea(m_preeditUnit, preedit);
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        formats.append({m_preeditUnit, m_preeditLength, underlined});
     }
+    m_layout.setFormats(formats);
     m_layout.beginLayout();
     for (int row = 0;; ++row) {
         QTextLine line = m_layout.createLine();

@@ -20,6 +20,7 @@
 
 #include "backgroundload.h"
 #include "bytebox.h"
+#include "textpanemenu.h"
 #include "textclipboard.h"
 #include "textpanemenu.h"
 
@@ -620,7 +621,9 @@ void TextPane::paintEvent(QPaintEvent* event)
         }
 
         if (drawCaret && caretRow.line == row.line && caretRow.piece == row.piece) {
-            const int position = laid.layoutPosition(laid.unitOf(m_position - pieceStart)) + m_preeditCursor;
+            // While composing, the caret stands where the input method puts it in its text.
+            const int unit = laid.unitOf(m_position - pieceStart);
+            const int position = m_preedit.isEmpty() ? laid.layoutPosition(unit) : unit + m_preeditCursor;
             laid.layout().drawCursor(&painter, origin, position, cursorWidth);
         }
 

@@ -3,7 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +59,7 @@ private slots:
     void loadingAnEqualTextKeepsCaretSelectionAndScroll();
     void paintsTextSelectionAndBoxes();
     void caretStopsBlinkingWithoutInput();
+    void contextMenuActsOnThePane();
 
 private:
     void show(const QByteArray& text, QSize size = QSize(300, 200));
@@ -302,9 +305,13 @@ void tst_TextPane::inputMethodPreeditAndCommit()
 {
     show("ab cd");
     m_pane->setSelection(3, 5);
+    const int caretX = m_pane->cursorRect().x();
     QInputMethodEvent preedit(QStringLiteral("ni"), {});
     QApplication::sendEvent(m_pane.get(), &preedit);
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("ab cd"));
+    // Shown in place: what follows moves on by the composed text.
+    QVERIFY(m_pane->cursorRect().x() > caretX);
+    QCOMPARE(m_pane->cursorPosition(), Offset(5));
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("\xe4\xbd\xa0"));
     QApplication::sendEvent(m_pane.get(), &commit);
@@ -523,6 +530,31 @@ void tst_TextPane::caretStopsBlinkingWithoutInput()
     m_pane->clearFocus();
     QVERIFY(!m_pane->caretBlinking());
     QVERIFY(!m_pane->caretShown());
+}
+
+void tst_TextPane::contextMenuActsOnThePane()
+{
+    show("one two");
+    m_pane->setSelection(0, 3);
+    QStringList enabled;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions())
+            if (action->isEnabled() && !action->isSeparator())
+                enabled << action->text().remove(u'&').section(u'\t', 0, 0);
+        for (QAction* action : menu->actions())
+            if (action->text().remove(u'&').startsWith(QLatin1String("Delete")))
+                action->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, m_pane->characterRect(1).center(),
+                            m_pane->viewport()->mapToGlobal(m_pane->characterRect(1).center()));
+    QApplication::sendEvent(m_pane->viewport(), &event);
+    QVERIFY(enabled.contains(QStringLiteral("Copy")));
+    QVERIFY(enabled.contains(QStringLiteral("Cut")));
+    QVERIFY(!enabled.contains(QStringLiteral("Undo")));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray(" two"));
 }
 
 QTEST_MAIN(tst_TextPane)
