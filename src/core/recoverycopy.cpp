@@ -120,11 +120,15 @@ bool RecoveryCopy::make(const std::string& folder, const std::string& name, cons
             return false;
         m_copy = writeDurably(state, stem, "", write);
     }
-    if (m_copy.empty() || !makeFolders(recordFolder()))
+    if (m_copy.empty())
         return false;
-    const std::string record = target + '\0' + m_copy;
-    m_record = writeDurably(recordFolder(), "save-", recordSuffix, [&](int fd) { return writeAll(fd, record); });
-    return !m_record.empty();
+    // Without a record (no state folder to be had) the copy still holds the text beside the
+    // file; only the next start cannot tell of it.
+    if (makeFolders(recordFolder())) {
+        const std::string record = target + '\0' + m_copy;
+        m_record = writeDurably(recordFolder(), "save-", recordSuffix, [&](int fd) { return writeAll(fd, record); });
+    }
+    return true;
 }
 
 RecoveryCopy::~RecoveryCopy()

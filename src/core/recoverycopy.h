@@ -15,7 +15,8 @@ class RecoveryCopy {
 public:
     // Makes the copy for the file `target` (named `name` in `folder`): `write` puts the text into
     // the descriptor it is given (false, with errno set, when it cannot); the copy is then made
-    // durable and recorded. False, with errno set, when the copy cannot be made anywhere.
+    // durable and recorded where the state folder allows. False, with errno set, when the copy
+    // cannot be made anywhere.
     bool make(const std::string& folder, const std::string& name, const std::string& target,
               const std::function<bool(int fd)>& write);
 

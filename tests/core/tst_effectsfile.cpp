@@ -181,6 +181,7 @@ private slots:
     void writesInPlaceInAFolderItMayNotWrite();
     void writesInPlaceWhenTheOwnerCannotBeKept();
     void writesInPlaceOnAFullDiskWithTheCopyElsewhere();
+    void writesInPlaceWithoutAStateFolder();
     void savesAnEmptyText();
     void writesThePiecesInOrder_data();
     void writesThePiecesInOrder();
@@ -852,6 +853,18 @@ void tst_EffectsFile::writesInPlaceOnAFullDiskWithTheCopyElsewhere()
     save(file, newText);
     QCOMPARE(contentsOf(folder + "/b.fxp"), newText);
     QCOMPARE(stateFiles(), QStringList());
+}
+
+// No state folder can be made (its place is a file): the copy beside the file is enough.
+void tst_EffectsFile::writesInPlaceWithoutAStateFolder()
+{
+    writeFile(m_state->filePath("not-a-folder"), "");
+    qputenv("XDG_STATE_HOME", m_state->filePath("not-a-folder").toLocal8Bit());
+    writeFile(path("a.fxp"), "old text that is longer");
+    QCOMPARE(link(path("a.fxp").toLocal8Bit().constData(), path("b.fxp").toLocal8Bit().constData()), 0);
+    save(path("a.fxp"), "new");
+    QCOMPARE(contentsOf(path("b.fxp")), QByteArray("new"));
+    QCOMPARE(entriesOf(m_folder->path()), QStringList({"a.fxp", "b.fxp"}));
 }
 
 void tst_EffectsFile::savesAnEmptyText()
