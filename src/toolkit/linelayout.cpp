@@ -69,6 +69,11 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(80);
+    // A piece takes its direction from its first strong character, and a right-to-left one
+    // sits on the right, as paragraphs do in Qt's text documents.
+    const bool rightToLeft = m_decoded.isRightToLeft();
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     m_layout.setTextOption(option);
     if (m_preeditUnit >= 0) {
         // Composed text is shown in place, underlined as in Qt's own text fields.

@@ -60,6 +60,8 @@ private slots:
     void paintsTextSelectionAndBoxes();
     void caretStopsBlinkingWithoutInput();
     void contextMenuActsOnThePane();
+    void rightToLeftTextMovesLogically();
+    void dragPastTheBottomScrollsAndSelects();
 
 private:
     void show(const QByteArray& text, QSize size = QSize(300, 200));
@@ -435,6 +437,15 @@ void tst_TextPane::rowsWrapAtTheWidth()
         ++rows;
     }
     QVERIFY(rows > 2);
+    // End stays on its row, before the space the row breaks at.
+    m_pane->setSelection(0, 0);
+    QTest::keyClick(m_pane.get(), Qt::Key_End);
+    QCOMPARE(m_pane->cursorRect().y(), m_pane->characterRect(0).y());
+    QCOMPARE(m_pane->buffer().byteAt(m_pane->cursorPosition()), ' ');
+    QTest::keyClick(m_pane.get(), Qt::Key_Right);
+    QTest::keyClick(m_pane.get(), Qt::Key_Home);
+    QVERIFY(m_pane->cursorPosition() > 0);
+    QVERIFY(m_pane->cursorRect().y() > m_pane->characterRect(0).y());
     const int narrowMaximum = m_pane->verticalScrollBar()->maximum();
     m_pane->resize(600, 200);
     QTRY_VERIFY(m_pane->verticalScrollBar()->maximum() < narrowMaximum || narrowMaximum == 0);
@@ -555,6 +566,44 @@ void tst_TextPane::contextMenuActsOnThePane()
     QVERIFY(enabled.contains(QStringLiteral("Cut")));
     QVERIFY(!enabled.contains(QStringLiteral("Undo")));
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray(" two"));
+}
+
+void tst_TextPane::rightToLeftTextMovesLogically()
+{
+    // Hebrew alef, bet, gimel: two bytes each, laid out from the right.
+    show("\xd7\x90\xd7\x91\xd7\x92\r\nabc");
+    const int first = m_pane->cursorRect().x();
+    QTest::keyClick(m_pane.get(), Qt::Key_Right);
+    QCOMPARE(m_pane->cursorPosition(), Offset(2));
+    QVERIFY(m_pane->cursorRect().x() < first);
+    QVERIFY(first > m_pane->viewport()->width() / 2);
+    QTest::keyClick(m_pane.get(), Qt::Key_End);
+    QCOMPARE(m_pane->cursorPosition(), Offset(6));
+    QVERIFY(m_pane->cursorRect().x() < first - 10);
+    // A right-to-left character starts at its right edge.
+    const QRect gimel = m_pane->characterRect(4);
+    QCOMPARE(m_pane->offsetAt(QPoint(gimel.right() - 1, gimel.center().y())), Offset(4));
+    QCOMPARE(m_pane->offsetAt(QPoint(gimel.left() + 1, gimel.center().y())), Offset(6));
+}
+
+void tst_TextPane::dragPastTheBottomScrollsAndSelects()
+{
+    QByteArray text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    show(text);
+    QWidget* viewport = m_pane->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, m_pane->characterRect(2).center());
+    QTest::mouseMove(viewport, QPoint(20, viewport->height() + 20));
+    QTRY_VERIFY(m_pane->verticalScrollBar()->value() > 3);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() + 20));
+    const int scrolled = m_pane->verticalScrollBar()->value();
+    QCOMPARE(m_pane->anchorPosition(), Offset(2));
+    // The caret follows the pointer below the last row shown.
+    QVERIFY(m_pane->buffer().lineOfOffset(m_pane->cursorPosition()) > Offset(scrolled + 5));
+    QVERIFY(viewport->rect().contains(m_pane->cursorRect()));
+    QTest::qWait(150);
+    QCOMPARE(m_pane->verticalScrollBar()->value(), scrolled);
 }
 
 QTEST_MAIN(tst_TextPane)
