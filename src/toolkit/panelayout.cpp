@@ -165,6 +165,22 @@ RowPos PaneLayout::lastRow()
     return valid({m_buffer.lineCount(), 0, 0});
 }
 
+RowPos PaneLayout::walk(RowPos row, int rows, bool* reached)
+{
+    for (int i = 0; i < std::abs(rows); ++i) {
+        const std::optional<RowPos> step = rows > 0 ? next(row) : previous(row);
+        if (!step) {
+            if (reached)
+                *reached = false;
+            return row;
+        }
+        row = *step;
+    }
+    if (reached)
+        *reached = true;
+    return row;
+}
+
 QTextLine PaneLayout::textLine(RowPos row)
 {
     return piece(row.line, row.piece).layout().lineAt(row.row);

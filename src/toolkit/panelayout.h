@@ -56,6 +56,9 @@ public:
     std::optional<RowPos> next(RowPos row);
     std::optional<RowPos> previous(RowPos row);
     RowPos lastRow();
+    // The row `rows` rows below (above, when negative), or the last (first) one on the way;
+    // `reached` tells whether the walk went all the way.
+    RowPos walk(RowPos row, int rows, bool* reached = nullptr);
     // A row in range after an edit or a new width.
     RowPos valid(RowPos row);
 

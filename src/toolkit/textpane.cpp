@@ -347,16 +347,12 @@ TextPane::Offset TextPane::previousPosition(Offset from, QTextLayout::CursorMode
 
 TextPane::Offset TextPane::rowsAway(Offset from, int rows)
 {
-    const RowPos start = m_layout.rowOf(from);
     if (m_desiredX < 0)
         m_desiredX = m_layout.xOf(from);
-    RowPos row = start;
-    for (int i = 0; i < std::abs(rows); ++i) {
-        const std::optional<RowPos> step = rows > 0 ? m_layout.next(row) : m_layout.previous(row);
-        if (!step)
-            return rows > 0 ? m_buffer.size() : 0;
-        row = *step;
-    }
+    bool reached = false;
+    const RowPos row = m_layout.walk(m_layout.rowOf(from), rows, &reached);
+    if (!reached)
+        return rows > 0 ? m_buffer.size() : 0;
     return m_layout.offsetAt(row, m_desiredX);
 }
 
@@ -431,13 +427,7 @@ void TextPane::updateScrollBar()
 {
     m_top = m_layout.valid(m_top);
     // The highest first row that still fills the pane: the last row at its bottom.
-    RowPos highestTop = m_layout.lastRow();
-    for (int i = 1; i < visibleRows(); ++i) {
-        const std::optional<RowPos> previous = m_layout.previous(highestTop);
-        if (!previous)
-            break;
-        highestTop = *previous;
-    }
+    const RowPos highestTop = m_layout.walk(m_layout.lastRow(), 1 - visibleRows());
     const Offset maximum = m_layout.indexOf(highestTop);
     if (m_top > highestTop)
         m_top = highestTop;
@@ -460,12 +450,7 @@ void TextPane::scrollContentsBy(int, int)
     const int delta = value - m_topIndex;
     if (std::abs(delta) <= 4 * visibleRows()) {
         // Near: walk row by row, so the rows passed are measured and the view stays exact.
-        for (int i = 0; i < std::abs(delta); ++i) {
-            const std::optional<RowPos> step = delta > 0 ? m_layout.next(m_top) : m_layout.previous(m_top);
-            if (!step)
-                break;
-            m_top = *step;
-        }
+        m_top = m_layout.walk(m_top, delta);
     } else {
         m_top = m_layout.rowAtIndex(Offset(value));
     }
@@ -479,14 +464,7 @@ void TextPane::ensureCaretVisible()
     if (caret < m_top) {
         m_top = caret;
     } else if (!screenRow(caret)) {
-        RowPos top = caret;
-        for (int i = 1; i < visibleRows(); ++i) {
-            const std::optional<RowPos> previous = m_layout.previous(top);
-            if (!previous)
-                break;
-            top = *previous;
-        }
-        m_top = top;
+        m_top = m_layout.walk(caret, 1 - visibleRows());
     }
     updateScrollBar();
     viewport()->update();
@@ -559,13 +537,10 @@ TextPane::Offset TextPane::offsetAt(QPoint viewportPoint) const
     const int limit = 2 * visibleRows();
     int rows = int(std::floor(qreal(viewportPoint.y() - margin) / rowHeight));
     rows = std::clamp(rows, -limit, limit);
-    RowPos row = m_top;
-    for (int i = 0; i < std::abs(rows); ++i) {
-        const std::optional<RowPos> step = rows > 0 ? m_layout.next(row) : m_layout.previous(row);
-        if (!step)
-            return rows > 0 ? m_buffer.size() : 0;
-        row = *step;
-    }
+    bool reached = false;
+    const RowPos row = m_layout.walk(m_top, rows, &reached);
+    if (!reached)
+        return rows > 0 ? m_buffer.size() : 0;
     return m_layout.offsetAt(row, viewportPoint.x() - margin);
 }
 
@@ -770,13 +745,7 @@ void TextPane::keyPressEvent(QKeyEvent* event)
                 target = moved(m_position, binding->motion);
             const qreal desiredX = m_desiredX;
             if (binding->motion == Motion::PageUp || binding->motion == Motion::PageDown) {
-                const int rows = binding->motion == Motion::PageUp ? -visibleRows() : visibleRows();
-                for (int i = 0; i < std::abs(rows); ++i) {
-                    const std::optional<RowPos> step = rows > 0 ? m_layout.next(m_top) : m_layout.previous(m_top);
-                    if (!step)
-                        break;
-                    m_top = *step;
-                }
+                m_top = m_layout.walk(m_top, binding->motion == Motion::PageUp ? -visibleRows() : visibleRows());
             }
             moveCaret(target, binding->select);
             m_desiredX = desiredX;
@@ -883,9 +852,7 @@ void TextPane::timerEvent(QTimerEvent* event)
         QAbstractScrollArea::timerEvent(event);
         return;
     }
-    const std::optional<RowPos> step = m_dragPoint.y() < 0 ? m_layout.previous(m_top) : m_layout.next(m_top);
-    if (step)
-        m_top = *step;
+    m_top = m_layout.walk(m_top, m_dragPoint.y() < 0 ? -1 : 1);
     updateScrollBar();
     const int y = m_dragPoint.y() < 0 ? 0 : viewport()->height() - 1;
     moveCaret(offsetAt(QPoint(m_dragPoint.x(), y)), true);

@@ -41,6 +41,7 @@ private slots:
     void init();
     void cleanup();
 
+    void settings();
     void keys_data();
     void keys();
     void undoRestoresTextAndCaret_data();
@@ -93,6 +94,17 @@ void tst_TextPane::show(const QByteArray& text, QSize size)
     m_pane->activateWindow();
     m_pane->setFocus();
     QTRY_VERIFY(m_pane->hasFocus());
+}
+
+void tst_TextPane::settings()
+{
+    show("x");
+    QCOMPARE(m_pane->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(m_pane->viewport()->cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(m_pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(m_pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(m_pane->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(m_pane->accessibleName(), QStringLiteral("text pane"));
 }
 
 void tst_TextPane::keys_data()
