@@ -148,7 +148,8 @@ void TextPane::setCaret(Offset anchor, Offset position)
 {
     const bool moved = position != m_position;
     const bool selectionWas = hasSelection();
-    const bool selectionMoved = anchor != m_anchor || (moved && (selectionWas || anchor != position));
+    // A caret that moves without a selection before or after changes no selection.
+    const bool selectionMoved = (selectionWas || anchor != position) && (anchor != m_anchor || moved);
     m_anchor = anchor;
     m_position = position;
     if (moved || selectionMoved)
@@ -197,11 +198,13 @@ void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::
     m_layout.edited(firstLine, removedLines, insertedLines, std::int64_t(bytes.size()) - std::int64_t(to - from));
 
     const bool hadSelection = hasSelection();
+    const bool moved = m_position != from + bytes.size();
     m_anchor = m_position = from + bytes.size();
     m_desiredX = -1;
     m_blink.restart();
     emit textEdited(from, to - from, bytes.size());
-    emit cursorPositionChanged();
+    if (moved)
+        emit cursorPositionChanged();
     if (hadSelection) {
         emit selectionChanged();
         emit copyAvailable(false);

@@ -230,7 +230,11 @@ void tst_TextPane::signalsOfAnEdit()
     QSignalSpy caret(m_pane.get(), &TextPane::cursorPositionChanged);
     QSignalSpy undoAvailable(m_pane.get(), &TextPane::undoAvailable);
     QSignalSpy copyAvailable(m_pane.get(), &TextPane::copyAvailable);
+    QSignalSpy selection(m_pane.get(), &TextPane::selectionChanged);
+    QTest::keyClick(m_pane.get(), Qt::Key_Right);
+    QCOMPARE(selection.count(), 0);
     m_pane->setSelection(1, 2);
+    QCOMPARE(selection.count(), 1);
     QCOMPARE(copyAvailable.count(), 1);
     QCOMPARE(copyAvailable.last().at(0).toBool(), true);
     QTest::keyClicks(m_pane.get(), "xy");
