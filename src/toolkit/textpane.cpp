@@ -578,7 +578,10 @@ void TextPane::paintEvent(QPaintEvent* event)
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < pieceEnd && selectionEnd > pieceStart) {
             const int from = laid.layoutPosition(laid.unitOf(std::max(selectionStart, pieceStart) - pieceStart));
-            const int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, pieceEnd) - pieceStart));
+            int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, pieceEnd) - pieceStart));
+            // A selected line break shows as a selected space after the line.
+            if (selectionEnd > pieceEnd)
+                ++to;
             selections.append({from, to - from, selected});
         }
         laid.layout().draw(&painter, origin, selections, clip);

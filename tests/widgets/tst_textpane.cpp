@@ -520,7 +520,7 @@ void tst_TextPane::paintsTextSelectionAndBoxes()
     palette.setColor(QPalette::HighlightedText, Qt::white);
     m_pane->setPalette(palette);
     show("text \xff\x01 more\r\nsecond line");
-    m_pane->setSelection(12, 18);
+    m_pane->setSelection(10, 18);
     const QImage image = m_pane->viewport()->grab().toImage();
     // Text is antialiased: a pixel counts for the colour it is mostly.
     const auto count = [&](QRect area, QColor colour) {
@@ -538,6 +538,10 @@ void tst_TextPane::paintsTextSelectionAndBoxes()
     const QRect selected = m_pane->characterRect(14).united(m_pane->characterRect(17));
     QVERIFY(count(selected, Qt::blue) > selected.width() * selected.height() / 3);
     QVERIFY(count(selected, Qt::white) > 5);
+    // The selected line break: a selected space after the line's last character.
+    const QRect last = m_pane->characterRect(11);
+    const QRect lineBreak(last.right() + 2, last.top() + 2, 2, last.height() - 4);
+    QCOMPARE(count(lineBreak, Qt::blue), lineBreak.width() * lineBreak.height());
     // A box for each byte that is not text, wider than a space, its frame in the text colour.
     const QRect box = m_pane->characterRect(5);
     QVERIFY(box.width() > m_pane->characterRect(4).width());
