@@ -25,7 +25,7 @@ void PaneLayout::clear()
     m_rows.clear();
 }
 
-void PaneLayout::edited(Offset firstLine, Offset removedLines, Offset insertedLines, std::int64_t byteDelta)
+void PaneLayout::edited(Offset firstLine, Offset removedLines, Offset insertedLines)
 {
     std::vector<std::pair<Offset, LineLayout>> moved;
     for (auto it = m_lines.lower_bound(firstLine); it != m_lines.end();) {
@@ -37,7 +37,6 @@ void PaneLayout::edited(Offset firstLine, Offset removedLines, Offset insertedLi
         layout.moveTo(m_buffer.offsetOfLine(line));
         m_lines.emplace_hint(m_lines.end(), line, std::move(layout));
     }
-    (void)byteDelta;
     m_rows.linesReplaced(firstLine, removedLines, insertedLines);
 }
 

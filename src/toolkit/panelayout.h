@@ -35,9 +35,9 @@ public:
     void setFormat(const LayoutFormat& format);
     const LayoutFormat& format() const { return m_format; }
     void clear();
-    // An edit replaced lines first..first+removedLines by first..first+insertedLines and moved
-    // the bytes after it by `byteDelta`.
-    void edited(Offset firstLine, Offset removedLines, Offset insertedLines, std::int64_t byteDelta);
+    // An edit replaced lines first..first+removedLines by first..first+insertedLines; the lines
+    // after them keep their layouts under their new numbers.
+    void edited(Offset firstLine, Offset removedLines, Offset insertedLines);
     // Text being composed by an input method, shown at `at` (empty: none).
     void setPreedit(const QString& text, Offset at);
 

@@ -195,7 +195,7 @@ void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::
     else
         m_buffer.replace(from, to, bytes, before);
     const Offset insertedLines = removedLines + m_buffer.lineCount() - linesBefore;
-    m_layout.edited(firstLine, removedLines, insertedLines, std::int64_t(bytes.size()) - std::int64_t(to - from));
+    m_layout.edited(firstLine, removedLines, insertedLines);
 
     const bool hadSelection = hasSelection();
     const bool moved = m_position != from + bytes.size();
