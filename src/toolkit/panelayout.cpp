@@ -1,13 +1,16 @@
 #include "panelayout.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
 namespace {
 
-// Laid-out pieces kept: a few screens' worth, each at most a few thousand characters.
+// Laid-out pieces kept: a few screens of short lines, or of a long line's pieces, whose shaped
+// glyphs take some tens of bytes a character.
 constexpr std::size_t keptPieces = 400;
+constexpr qsizetype keptUnits = 256 * 1024;
 
 }
 
@@ -214,17 +217,27 @@ qreal PaneLayout::xOf(Offset offset, QTextLine::Edge edge)
 void PaneLayout::trim()
 {
     std::vector<std::tuple<std::uint64_t, Offset, std::size_t>> laid;
+    qsizetype units = 0;
     for (auto& [lineNumber, layout] : m_lines)
         for (std::size_t p = 0; p < layout.pieceCount(); ++p)
-            if (layout.laid(p))
+            if (const LaidPiece* piece = layout.laid(p)) {
                 laid.emplace_back(layout.lastUse(p), lineNumber, p);
-    if (laid.size() <= keptPieces)
+                units += piece->decoded().size();
+            }
+    if (laid.size() <= keptPieces && units <= keptUnits)
         return;
-    const auto oldest = laid.end() - std::ptrdiff_t(keptPieces);
-    std::nth_element(laid.begin(), oldest, laid.end());
-    for (auto it = laid.begin(); it != oldest; ++it) {
-        const auto& [use, lineNumber, p] = *it;
+    // Newest first: what was used last is kept while the budget lasts.
+    std::sort(laid.begin(), laid.end(), std::greater<>());
+    std::size_t kept = 0;
+    qsizetype keptSoFar = 0;
+    for (const auto& [use, lineNumber, p] : laid) {
         LineLayout& layout = m_lines.at(lineNumber);
+        const qsizetype size = layout.laid(p)->decoded().size();
+        if (kept < keptPieces && keptSoFar + size <= keptUnits) {
+            ++kept;
+            keptSoFar += size;
+            continue;
+        }
         // A line of one piece is cheap to cut again; a long line keeps what was measured of it.
         if (layout.pieceCount() == 1)
             m_lines.erase(lineNumber);
