@@ -4,12 +4,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "arrownavigation.h"
 #include "failurereport.h"
 #include "filedrop.h"
 #include "modalboxes.h"
 #include "placement.h"
+#include "windowframe.h"
 
 namespace {
 
@@ -98,6 +100,11 @@ void TForm1::showEvent(QShowEvent* event)
         // A window manager would give the new window the keyboard; without one, nothing does,
         // and typed keys would reach no window until the user clicks it.
         activateWindow();
+        // The frame can be told after the last event the window gets for a while: look again,
+        // for the first seconds only, so that an idle window does not wake up for it.
+        for (int milliseconds = 100; milliseconds <= 3000; milliseconds += 100)
+            QTimer::singleShot(milliseconds, this, [this] { fitFrame(); });
+        QTimer::singleShot(3000, this, [this] { m_settling = false; });
     }
     QWidget::showEvent(event);
 }
@@ -111,7 +118,7 @@ bool TForm1::event(QEvent* event)
     case QEvent::Paint:
     case QEvent::Enter:
     case QEvent::WindowActivate:
-        fitFrameOnce();
+        fitFrame();
         break;
     default:
         break;
@@ -126,15 +133,30 @@ void TForm1::placeOnDesktop()
 }
 
 // The window manager tells the frame's size only once the window is up, without an event of
-// its own; then the outer size becomes 723 x 509 and the frame goes where the window was meant to.
-void TForm1::fitFrameOnce()
+// its own; then the outer size becomes 723 x 509 and the frame goes where the window was meant
+// to. A frame told in parts is fitted again once it changes, and while the window settles in
+// a window manager may still move it back where it was first put, so it is moved again, a few
+// times at most: a window manager with its own idea cannot start a loop.
+void TForm1::fitFrame()
 {
-    if (m_frameFitted || !isVisible() || isMaximized() || isMinimized())
+    constexpr int mostFits = 4;
+    if (m_frameFits >= mostFits || !isVisible() || isMaximized() || isMinimized())
         return;
-    const QSize frame = frameGeometry().size() - size();
-    if (frame.width() <= 0 && frame.height() <= 0)
+    const QMargins margins = windowManagerFrame(*this);
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    if (frame.isNull())
         return;
-    m_frameFitted = true;
-    resize(outerSize - frame);
-    placeOnDesktop();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QPoint framePosition = mainWindowPosition(screen->virtualGeometry().size(), outerSize);
+    // The client's own geometry, so that where the frame goes does not hang on Qt having
+    // heard of the frame yet.
+    const QRect target(framePosition + QPoint(margins.left(), margins.top()), outerSize - frame);
+    if (frame != m_fittedFrame) {
+        ++m_frameFits;
+        m_fittedFrame = frame;
+        setGeometry(target);
+    } else if (m_settling && geometry().topLeft() != target.topLeft()) {
+        ++m_frameFits;
+        setGeometry(QRect(target.topLeft(), size()));
+    }
 }

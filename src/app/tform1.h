@@ -32,9 +32,11 @@ protected:
 private:
     void connectCommands(ModalBoxes& boxes);
     void placeOnDesktop();
-    void fitFrameOnce();
+    void fitFrame();
 
     ModalBoxes& m_boxes;
     bool m_placed = false;
-    bool m_frameFitted = false;
+    int m_frameFits = 0;
+    QSize m_fittedFrame;
+    bool m_settling = true;   // the first seconds after the first show
 };

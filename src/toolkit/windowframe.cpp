@@ -1,0 +1,53 @@
+#include "windowframe.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+template <typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+
+QMargins frameExtentsProperty(xcb_connection_t* connection, xcb_window_t window)
+{
+    constexpr char name[] = "_NET_FRAME_EXTENTS";
+    const ReplyPointer<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, std::uint16_t(std::strlen(name)), name),
+                              nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    const ReplyPointer<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, false, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                               nullptr),
+        &std::free);
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 16)
+        return {};
+    // left, right, top, bottom
+    const auto* extents = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+    return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
+}
+
+}
+
+QMargins windowManagerFrame(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    const QMargins known(client.left() - frame.left(), client.top() - frame.top(),
+                         frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (!known.isNull())
+        return known;
+    // The offscreen and Wayland platforms have no X connection.
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window.internalWinId())
+        return known;
+    return frameExtentsProperty(x11->connection(), xcb_window_t(window.internalWinId()));
+}
