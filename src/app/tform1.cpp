@@ -18,6 +18,9 @@ namespace {
 // The window's outer size, title bar and borders included.
 constexpr QSize outerSize(723, 509);
 
+constexpr const char* growingFileMessage =
+    "The file %1 was still growing while it was read: the text holds what it held when it was opened.";
+
 constexpr const char* infoMessages[] = {
     "Programmed by zelm tevu , tinkerbox",
     "Arbeitszeit : 5-6 Tage",
@@ -62,14 +65,23 @@ void TForm1::VrDemoButton1Click(QObject*)
 {
     if (!OpenDialog1->Execute())
         return;
-    Memo1->loadFromFile(OpenDialog1->fileName());
+    if (!Memo1->loadFromFile(OpenDialog1->fileName()))
+        reportGrowingFile(OpenDialog1->fileName());
 }
 
 void TForm1::openFile(const std::string& path)
 {
     // Remembered before the load, which may fail, as a confirmed dialog remembers it.
     OpenDialog1->setFileName(QFile::decodeName(QByteArray::fromStdString(path)));
-    Memo1->loadFromFile(path);
+    if (!Memo1->loadFromFile(path))
+        reportGrowingFile(OpenDialog1->fileName());
+}
+
+// A file that another program is still writing is read as far as it reached when it was
+// opened, never on without end; the user learns that the text may not be all of it.
+void TForm1::reportGrowingFile(const QString& path)
+{
+    m_boxes.showMessage(QString::fromUtf8(growingFileMessage).arg(path));
 }
 
 void TForm1::VrDemoButton4Click(QObject*)

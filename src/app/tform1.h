@@ -31,6 +31,7 @@ protected:
 
 private:
     void connectCommands(ModalBoxes& boxes);
+    void reportGrowingFile(const QString& path);
     void placeOnDesktop();
     void fitFrame();
 

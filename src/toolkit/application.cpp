@@ -75,8 +75,11 @@ int Application::run()
     m_mainWindow->show();
     // Once the loop runs, over the window: a save of an earlier run that a kill cut short; then
     // the file named on the command line, like a command, its failure in the error box.
-    QMetaObject::invokeMethod(this, [this] { reportUnfinishedSaves(m_boxes); }, Qt::QueuedConnection);
-    if (m_openAtStart)
-        QMetaObject::invokeMethod(this, [this] { runCommand(m_boxes, m_openAtStart); }, Qt::QueuedConnection);
+    // One after the other in one call, so that the open never starts inside the report's box.
+    QMetaObject::invokeMethod(this, [this] {
+        reportUnfinishedSaves(m_boxes);
+        if (m_openAtStart)
+            runCommand(m_boxes, m_openAtStart);
+    }, Qt::QueuedConnection);
     return exec();
 }

@@ -72,14 +72,17 @@ void TextPane::setText(const QString& text)
     replaceAll(TextBuffer::fromBytes(m_codec.encode(units(text))));
 }
 
-void TextPane::loadFromFile(const QString& path)
+bool TextPane::loadFromFile(const QString& path)
 {
-    loadFromFile(fileSystemPath(path));
+    return loadFromFile(fileSystemPath(path));
 }
 
-void TextPane::loadFromFile(const std::string& path)
+bool TextPane::loadFromFile(const std::string& path)
 {
-    replaceText(readEffectsText(path, window()));
+    TextBuffer::Loaded loaded = readEffectsText(path, window());
+    const bool whole = !loaded.truncated();
+    replaceText(std::move(loaded));
+    return whole;
 }
 
 void TextPane::saveToFile(const QString& path) const

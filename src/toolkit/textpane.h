@@ -34,10 +34,11 @@ public:
     // The text encoded through the codec replaces everything; the history is cleared.
     void setText(const QString& text);
 
-    // Reads the file and shows its text; a failure throws and changes nothing.
-    void loadFromFile(const QString& path);
+    // Reads the file and shows its text; a failure throws and changes nothing. False when the
+    // file was still growing: the text is then what it held when it was opened.
+    bool loadFromFile(const QString& path);
     // The same for a path as the file system's bytes, which need not be valid UTF-8.
-    void loadFromFile(const std::string& path);
+    bool loadFromFile(const std::string& path);
     void saveToFile(const QString& path) const;
     // The whole text at once, unless it is the pane's own already: then caret, selection and
     // scroll position stay.

@@ -4,6 +4,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 #include "windowfixture.h"
 
 // The four commands of the main window, with the modal boxes answered by a test double.
@@ -20,6 +25,7 @@ private slots:
     void cancelledDialogsChangeNothing();
     void missingFileIsReportedAndTheDialogProposesIt();
     void loadingTheSameTextAgainLeavesTheCaret();
+    void aGrowingFileIsReadAsItWasOpenedAndSaidSo();
     void emptyFileEmptiesThePane();
     void saveReplacesALongerFileWithoutAQuestion();
     void saveUnderANameWithoutExtension();
@@ -128,6 +134,41 @@ void tst_Commands::loadingTheSameTextAgainLeavesTheCaret()
     open("e.fxp");
     QCOMPARE(memo()->text(), QStringLiteral("first line\r\nsecond line!\r\n"));
     QVERIFY(!memo()->hasSelection());
+}
+
+void tst_Commands::aGrowingFileIsReadAsItWasOpenedAndSaidSo()
+{
+    // Another program appends lines as fast as it can, before, during and after the read.
+    write("log.fxp", QByteArray());
+    const int fd = ::open(QFile::encodeName(path("log.fxp")).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    std::atomic<bool> stop = false;
+    std::thread appender([&] {
+        const QByteArray lines = QByteArray("x\n").repeated(4096);
+        while (!stop && ::write(fd, lines.constData(), std::size_t(lines.size())) == lines.size()) {
+        }
+    });
+    QTRY_VERIFY(QFileInfo(path("log.fxp")).size() >= 4 * 1024 * 1024);
+    open("log.fxp");
+    stop = true;
+    appender.join();
+    ::close(fd);
+
+    QCOMPARE(m_boxes.errors, QStringList());
+    QCOMPARE(m_boxes.messages,
+             QStringList{"The file " + path("log.fxp")
+                         + " was still growing while it was read: the text holds what it held when it was opened."});
+    // Whole lines of what was there, each break made CR LF, and less than the file holds now.
+    const std::string text = memo()->buffer().text();
+    QVERIFY(text.size() >= 6u * 1024 * 1024);
+    QVERIFY(text.size() / 3 * 2 < std::size_t(QFileInfo(path("log.fxp")).size()));
+    QCOMPARE(QByteArray::fromStdString(text), QByteArray("x\r\n").repeated(int(text.size() / 3)));
+
+    // Once it has stopped growing, the whole file is read and nothing is said.
+    m_boxes.messages.clear();
+    open("log.fxp");
+    QCOMPARE(m_boxes.messages, QStringList());
+    QCOMPARE(memo()->buffer().size(), TextBuffer::Offset(QFileInfo(path("log.fxp")).size() / 2 * 3));
 }
 
 void tst_Commands::emptyFileEmptiesThePane()
