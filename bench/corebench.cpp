@@ -20,10 +20,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "effectsfile.h"
-#include "linebreaks.h"
-#include "textbuffer.h"
-#include "textcodec.h"
+#include "core/effectsfile.h"
+#include "core/linebreaks.h"
+#include "core/textbuffer.h"
+#include "core/textcodec.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 
 #include "hoverbutton.h"
 #include "modalboxes.h"
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 #include "textpane.h"
 #include "tform1.h"
 

@@ -1,7 +1,7 @@
 // The line-break normalisation: the fast path agrees with the scalar reference, its result is
 // already normal, and it holds no CR or LF outside a CR LF pair.
 #include "fuzzcheck.h"
-#include "linebreaks.h"
+#include "core/linebreaks.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The text buffer does what a plain string does: the input drives a session of edits, undos
 // and redos on both, and after every step the text, the lines both ways and byte ranges agree.
 #include "fuzzcheck.h"
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 #include "textbuffermodel.h"
 
 #include <cstdint>

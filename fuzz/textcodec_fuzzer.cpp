@@ -4,7 +4,7 @@
 // characters' UTF-8 bytes (an escape as its byte, a lone surrogate as U+FFFD), so that no
 // character turns into a line break or anything else on the way out.
 #include "fuzzcheck.h"
-#include "textcodec.h"
+#include "core/textcodec.h"
 
 #include <cstdint>
 #include <memory>

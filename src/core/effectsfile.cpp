@@ -1,10 +1,10 @@
-#include "effectsfile.h"
+#include "core/effectsfile.h"
 
-#include "exception.h"
+#include "core/exception.h"
 #include "fileattributes.h"
 #include "hugepages.h"
 #include "memoryallowance.h"
-#include "recoverycopy.h"
+#include "core/recoverycopy.h"
 #include "replacementfile.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
-#include "recoverycopy.h"
+#include "core/recoverycopy.h"
+
+#include "replacementfile.h"
 
 #include <cerrno>
 #include <cstdio>

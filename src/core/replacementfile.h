@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filedescriptor.h"
+#include "core/filedescriptor.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "textblock.h"
 
 #include "hugepages.h"
-#include "linebreaks.h"
+#include "core/linebreaks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 
-#include "effectsfile.h"
-#include "exception.h"
+#include "core/effectsfile.h"
+#include "core/exception.h"
 #include "piecetree.h"
 #include "textblock.h"
 

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "exception.h"
+#include "core/exception.h"
 #include "progressbox.h"
 #include "windowmanagerclose.h"
 

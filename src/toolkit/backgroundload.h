@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 
 class QWidget;
 

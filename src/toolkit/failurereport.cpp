@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QWidget>
 
-#include "exception.h"
+#include "core/exception.h"
 #include "modalboxes.h"
 
 QString errorBoxText(const QString& message)

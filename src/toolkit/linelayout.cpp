@@ -6,7 +6,7 @@
 #include <QTextBoundaryFinder>
 
 #include "bytebox.h"
-#include "textcodec.h"
+#include "core/textcodec.h"
 
 UnitBytes::UnitBytes(const TextCodec& codec) : m_codec(codec), m_bytes(0x10000, 0) {}
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTextLayout>
 
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 
 class TextCodec;
 

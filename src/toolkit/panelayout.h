@@ -10,7 +10,7 @@
 
 #include "linelayout.h"
 #include "rowcounts.h"
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 
 class TextCodec;
 

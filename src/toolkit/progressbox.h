@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 
 class QProgressBar;
 

@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "exception.h"
+#include "core/exception.h"
 
 QString startupFailureText(const QString& className, const QString& module, std::uintptr_t offset,
                            const QString& message)

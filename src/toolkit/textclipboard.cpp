@@ -2,9 +2,9 @@
 
 #include <QMimeData>
 
-#include "linebreaks.h"
+#include "core/linebreaks.h"
 #include "showableunits.h"
-#include "textcodec.h"
+#include "core/textcodec.h"
 
 namespace {
 

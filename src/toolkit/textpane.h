@@ -9,8 +9,8 @@
 
 #include "caretblink.h"
 #include "panelayout.h"
-#include "textbuffer.h"
-#include "textcodec.h"
+#include "core/textbuffer.h"
+#include "core/textcodec.h"
 
 // The text pane: the effects file's text as bytes in a TextBuffer, every line break CR LF, shown
 // through the locale's codec in rows wrapped at the pane's width. Only what is on screen is

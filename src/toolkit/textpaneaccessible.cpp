@@ -5,9 +5,9 @@
 
 #include <QTextBoundaryFinder>
 
-#include "linebreaks.h"
+#include "core/linebreaks.h"
 #include "showableunits.h"
-#include "textcodec.h"
+#include "core/textcodec.h"
 #include "textpane.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "textunitmap.h"
 
-#include "textcodec.h"
+#include "core/textcodec.h"
 
 #include <algorithm>
 

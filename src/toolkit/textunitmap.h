@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 
 class TextCodec;
 

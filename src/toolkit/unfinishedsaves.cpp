@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "modalboxes.h"
-#include "recoverycopy.h"
+#include "core/recoverycopy.h"
 
 void reportUnfinishedSaves(ModalBoxes& boxes)
 {

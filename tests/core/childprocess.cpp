@@ -1,6 +1,6 @@
 #include "childprocess.h"
 
-#include "exception.h"
+#include "core/exception.h"
 
 #include <QByteArray>
 

@@ -4,8 +4,8 @@
 // string, undo steps as whole copies of the text, lines found by counting LF bytes. The
 // differential test and the fuzz target drive both with the same edits and compare them.
 
-#include "linebreaks.h"
-#include "textbuffer.h"
+#include "core/linebreaks.h"
+#include "core/textbuffer.h"
 
 #include <algorithm>
 #include <cstdint>

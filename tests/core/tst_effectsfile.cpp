@@ -1,11 +1,11 @@
 #include "childprocess.h"
-#include "exception.h"
-#include "effectsfile.h"
-#include "filedescriptor.h"
+#include "core/exception.h"
+#include "core/effectsfile.h"
+#include "core/filedescriptor.h"
 #include "filesystemguards.h"
-#include "linebreaks.h"
-#include "recoverycopy.h"
-#include "textcodec.h"
+#include "core/linebreaks.h"
+#include "core/recoverycopy.h"
+#include "core/textcodec.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "linebreaks.h"
+#include "core/linebreaks.h"
 
 #include <QByteArray>
 #include <QTest>

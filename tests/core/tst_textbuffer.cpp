@@ -1,10 +1,10 @@
-#include "linebreaks.h"
+#include "core/linebreaks.h"
 #include "linefeedindex.h"
 #include "textblock.h"
-#include "textbuffer.h"
+#include "core/textbuffer.h"
 #include "textbuffermodel.h"
-#include "textcodec.h"
-#include "exception.h"
+#include "core/textcodec.h"
+#include "core/exception.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "application.h"
-#include "exception.h"
+#include "core/exception.h"
 
 class ModalBoxes;
 

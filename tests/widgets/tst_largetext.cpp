@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "backgroundload.h"
-#include "exception.h"
+#include "core/exception.h"
 #include "progressbox.h"
 #include "quitsignals.h"
 #include "windowfixture.h"

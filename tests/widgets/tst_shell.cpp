@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "exception.h"
+#include "core/exception.h"
 #include "failurereport.h"
 #include "fakeboxes.h"
 #include "placement.h"
-#include "recoverycopy.h"
+#include "core/recoverycopy.h"
 #include "unfinishedsaves.h"
 #include "showcommand.h"
 #include "startupfailure.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "textclipboard.h"
-#include "textcodec.h"
+#include "core/textcodec.h"
 
 namespace {
 

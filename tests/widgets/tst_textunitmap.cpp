@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "textcodec.h"
+#include "core/textcodec.h"
 #include "textunitmap.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "replacementfile.h"
-
 #include <functional>
 #include <string>
 #include <vector>
