@@ -83,3 +83,10 @@ int Application::run()
     }, Qt::QueuedConnection);
     return exec();
 }
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    runCommand(m_boxes, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

@@ -44,6 +44,10 @@ public:
     // Shows the main window and runs the event loop until it is closed; the exit code.
     int run();
 
+    // Delivers an event. A failure while a window handles it (a paste beyond memory, say) ends
+    // that event's handling only: it is reported as a command's is, and the loop goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 private:
     Application(int& argc, char** argv, std::optional<std::string> startFile);
     void adoptMainWindow(std::unique_ptr<QWidget> window);
