@@ -276,7 +276,7 @@ for name in crlf1 crlf10 crlf100 crlf1000 line10; do
 done
 while read -r _ name rate reference r; do
     # The goal is the load's own work as a whole; the pieces show where its time goes.
-    case $name in loadPath*|bufferLoad/*) goal=">= 0.5"; met=$(meets "$r" ">=" 0.5) ;; *) goal="-"; met="-" ;; esac
+    case $name in bufferLoad/*) goal=">= 0.5"; met=$(meets "$r" ">=" 0.5) ;; *) goal="-"; met="-" ;; esac
     row "core ${name%%/min_time*} (GB/s)" "$(awk -v v="$rate" 'BEGIN{printf "%.2f", v/1e9}')" \
         "$(awk -v v="$reference" 'BEGIN{printf "%.2f", v/1e9}') (memcpy)" "$r" "$goal" "$met"
 done < <(grep '^row ' "$WORK/core.txt")

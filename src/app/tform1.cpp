@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 
 #include "arrownavigation.h"
 #include "failurereport.h"
@@ -49,6 +48,7 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
             scrollArea->ensureWidgetVisible(now, 0, 0);
     });
     connectCommands(boxes);
+    connect(&m_settleTimer, &QTimer::timeout, this, &TForm1::settleFrame);
     new FileDrop({this, Memo1->viewport()}, this,
                  [this](const std::string& path) { runCommand(m_boxes, [&] { openFile(path); }); });
 }
@@ -112,11 +112,9 @@ void TForm1::showEvent(QShowEvent* event)
         // A window manager would give the new window the keyboard; without one, nothing does,
         // and typed keys would reach no window until the user clicks it.
         activateWindow();
-        // The frame can be told after the last event the window gets for a while: look again,
-        // for the first seconds only, so that an idle window does not wake up for it.
-        for (int milliseconds = 100; milliseconds <= 3000; milliseconds += 100)
-            QTimer::singleShot(milliseconds, this, [this] { fitFrame(); });
-        QTimer::singleShot(3000, this, [this] { m_settling = false; });
+        // The frame can be told after the last event the window gets for a while: look again
+        // until the window has stayed put for a moment, so that an idle window stops waking up.
+        m_settleTimer.start(100);
     }
     QWidget::showEvent(event);
 }
@@ -149,15 +147,15 @@ void TForm1::placeOnDesktop()
 // to. A frame told in parts is fitted again once it changes, and while the window settles in
 // a window manager may still move it back where it was first put, so it is moved again, a few
 // times at most: a window manager with its own idea cannot start a loop.
-void TForm1::fitFrame()
+bool TForm1::fitFrame()
 {
     constexpr int mostFits = 4;
     if (m_frameFits >= mostFits || !isVisible() || isMaximized() || isMinimized())
-        return;
+        return false;
     const QMargins margins = windowManagerFrame(*this);
     const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     if (frame.isNull())
-        return;
+        return false;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QPoint framePosition = mainWindowPosition(screen->virtualGeometry().size(), outerSize);
     // The client's own geometry, so that where the frame goes does not hang on Qt having
@@ -170,5 +168,19 @@ void TForm1::fitFrame()
     } else if (m_settling && geometry().topLeft() != target.topLeft()) {
         ++m_frameFits;
         setGeometry(QRect(target.topLeft(), size()));
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// Settled once the frame has been where it belongs for three looks in a row, or after three
+// seconds whatever the window manager does.
+void TForm1::settleFrame()
+{
+    m_quietLooks = fitFrame() ? m_quietLooks + 1 : 0;
+    if (m_quietLooks >= 3 || ++m_settleLooks >= 30) {
+        m_settleTimer.stop();
+        m_settling = false;
     }
 }

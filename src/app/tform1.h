@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QTimer>
 #include <QWidget>
 
 #include "ui_tform1.h"
@@ -33,11 +34,15 @@ private:
     void connectCommands(ModalBoxes& boxes);
     void reportGrowingFile(const QString& path);
     void placeOnDesktop();
-    void fitFrame();
+    bool fitFrame();
+    void settleFrame();
 
     ModalBoxes& m_boxes;
     bool m_placed = false;
     int m_frameFits = 0;
     QSize m_fittedFrame;
-    bool m_settling = true;   // the first seconds after the first show
+    bool m_settling = true;   // until the frame has settled after the first show
+    QTimer m_settleTimer;
+    int m_settleLooks = 0;
+    int m_quietLooks = 0;
 };
