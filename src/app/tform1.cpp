@@ -128,7 +128,10 @@ bool TForm1::event(QEvent* event)
     case QEvent::Paint:
     case QEvent::Enter:
     case QEvent::WindowActivate:
-        fitFrame();
+        // Once settled, only a frame that was fitted is watched for a change: without a window
+        // manager each look would ask the X server.
+        if (m_settling || m_fittedFrame.isValid())
+            fitFrame();
         break;
     default:
         break;
