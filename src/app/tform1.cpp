@@ -130,7 +130,7 @@ bool TForm1::event(QEvent* event)
     case QEvent::WindowActivate:
         // Once settled, only a frame that was fitted is watched for a change: without a window
         // manager each look would ask the X server.
-        if (m_settling || m_fittedFrame.isValid())
+        if (m_settleTimer.isActive() || m_fittedFrame.isValid())
             fitFrame();
         break;
     default:
@@ -139,10 +139,16 @@ bool TForm1::event(QEvent* event)
     return handled;
 }
 
-void TForm1::placeOnDesktop()
+// Where the frame's top-left corner belongs: centred on the desktop.
+QPoint TForm1::framePosition() const
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    move(mainWindowPosition(screen->virtualGeometry().size(), outerSize));
+    return mainWindowPosition(screen->virtualGeometry().size(), outerSize);
+}
+
+void TForm1::placeOnDesktop()
+{
+    move(framePosition());
 }
 
 // The window manager tells the frame's size only once the window is up, without an event of
@@ -159,16 +165,14 @@ bool TForm1::fitFrame()
     const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     if (frame.isNull())
         return false;
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QPoint framePosition = mainWindowPosition(screen->virtualGeometry().size(), outerSize);
     // The client's own geometry, so that where the frame goes does not hang on Qt having
     // heard of the frame yet.
-    const QRect target(framePosition + QPoint(margins.left(), margins.top()), outerSize - frame);
+    const QRect target(framePosition() + QPoint(margins.left(), margins.top()), outerSize - frame);
     if (frame != m_fittedFrame) {
         ++m_frameFits;
         m_fittedFrame = frame;
         setGeometry(target);
-    } else if (m_settling && geometry().topLeft() != target.topLeft()) {
+    } else if (m_settleTimer.isActive() && geometry().topLeft() != target.topLeft()) {
         ++m_frameFits;
         setGeometry(QRect(target.topLeft(), size()));
     } else {
@@ -182,8 +186,6 @@ bool TForm1::fitFrame()
 void TForm1::settleFrame()
 {
     m_quietLooks = fitFrame() ? m_quietLooks + 1 : 0;
-    if (m_quietLooks >= 3 || ++m_settleLooks >= 30) {
+    if (m_quietLooks >= 3 || ++m_settleLooks >= 30)
         m_settleTimer.stop();
-        m_settling = false;
-    }
 }

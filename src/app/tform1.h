@@ -33,6 +33,7 @@ protected:
 private:
     void connectCommands(ModalBoxes& boxes);
     void reportGrowingFile(const QString& path);
+    QPoint framePosition() const;
     void placeOnDesktop();
     bool fitFrame();
     void settleFrame();
@@ -41,8 +42,7 @@ private:
     bool m_placed = false;
     int m_frameFits = 0;
     QSize m_fittedFrame;
-    bool m_settling = true;   // until the frame has settled after the first show
-    QTimer m_settleTimer;
+    QTimer m_settleTimer;   // runs from the first show until the frame has settled
     int m_settleLooks = 0;
     int m_quietLooks = 0;
 };
