@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -40,6 +43,23 @@ private:
     int m_verticalShare;
 };
 
+// As a name is typed, the dialog selects the row it names in the list and toggles off the rows
+// named before. While a toggle is pending, Qt's row test (QItemSelectionModel::isRowSelected)
+// matches rows of other folders by number alone, so a folder selected in the same keystroke drops
+// out of the selected rows without being deselected; it is then never toggled off, and choosing
+// takes it for the typed file. Selecting nothing, after the dialog's own handler of each change,
+// commits the pending toggle, so the selected rows stay true.
+void settleSelectionAsNamesAreTyped(QFileDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!name || !list)
+        return;
+    QObject::connect(name, &QLineEdit::textChanged, list, [list] {
+        list->selectionModel()->select(QItemSelection(), QItemSelectionModel::Select);
+    });
+}
+
 }
 
 std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
@@ -52,6 +72,7 @@ std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
     // their model exist from here on, which the icon provider needs.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&icons);
+    settleSelectionAsNamesAreTyped(dialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(settings.kind() == FileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The open dialog, too, returns a name that does not exist; the load then reports it.

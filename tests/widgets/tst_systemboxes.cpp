@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QFileDialog>
@@ -36,6 +37,8 @@ private slots:
     void fileDialogFromItsSettings_data();
     void fileDialogFromItsSettings();
     void fileDialogReturnsTheTypedPath();
+    void fileDialogTakesAPathTypedThroughItsFolders_data();
+    void fileDialogTakesAPathTypedThroughItsFolders();
     void cancelledFileDialogChangesNothing();
     void fileDialogListsAFolderWithoutReadingItsFiles();
 
@@ -271,6 +274,67 @@ void tst_SystemBoxes::fileDialogReturnsTheTypedPath()
     QVERIFY(component.Execute());
     QCOMPARE(startedIn, dir.path());
     QCOMPARE(component.fileName(), dir.filePath("notes"));
+}
+
+void tst_SystemBoxes::fileDialogTakesAPathTypedThroughItsFolders_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("fileExists");
+    // As each letter is typed the dialog selects the row the text names and lets go of the rows
+    // named before. A folder it selected on the way, the shown one or the one typed into, must not
+    // stay selected and be chosen in place of the typed file.
+    QTest::newRow("open, one-letter folder") << int(FileDialog::Open) << "m" << true;
+    QTest::newRow("open, two-letter folder") << int(FileDialog::Open) << "mm" << true;
+    QTest::newRow("open, one-letter folder, new name") << int(FileDialog::Open) << "m" << false;
+    QTest::newRow("save, one-letter folder") << int(FileDialog::Save) << "m" << true;
+    QTest::newRow("save, one-letter folder, new name") << int(FileDialog::Save) << "m" << false;
+}
+
+void tst_SystemBoxes::fileDialogTakesAPathTypedThroughItsFolders()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, folder);
+    QFETCH(bool, fileExists);
+    // Each folder holds one entry, so the shown folder and the one typed into sit in the same row
+    // of their parents' lists: the case where the selection lost track of the folder typed into.
+    QTemporaryDir top;
+    const QString shown = top.filePath("d");
+    QVERIFY(QDir().mkpath(shown + '/' + folder));
+    const QString path = shown + '/' + folder + "/a.fxp";
+    if (fileExists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FileDialog component;
+    component.setKind(FileDialog::DialogKind(kind));
+    component.setFileName(shown + "/effects.fxp");
+    component.setBoxes(&m_boxes);
+    QStringList chosenBeforeEnter;
+    bool buttonEnabled = false;
+    whenModalShows([&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        edit->clear();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        // Keys go where the window system sends them: to the completer's list while it is up.
+        const auto press = [edit](auto key) {
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::keyClick(popup ? popup : edit, key);
+        };
+        for (const QChar letter : path)
+            press(letter.toLatin1());
+        chosenBeforeEnter = dialog->selectedFiles();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        buttonEnabled = buttons->button(kind == FileDialog::Save ? QDialogButtonBox::Save : QDialogButtonBox::Open)->isEnabled();
+        press(Qt::Key_Return);
+    });
+    const bool chosen = component.Execute();
+    QCOMPARE(chosenBeforeEnter, QStringList{path});
+    QVERIFY(buttonEnabled);
+    QVERIFY(chosen);
+    QCOMPARE(component.fileName(), path);
 }
 
 void tst_SystemBoxes::cancelledFileDialogChangesNothing()
