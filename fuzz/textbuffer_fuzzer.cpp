@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint64_t length = input.byte() % 64;
         const std::string bytes = input.bytes(input.byte() % 32);
         const std::string done = applyStep(buffer, model, choice, position, length, bytes);
-        require(done.find("another") == std::string::npos, "undo and redo give back the selection");
+        require(done.find("another") == std::string::npos, "undo and redo give back the selection and the span they changed");
         const std::string problem = differences(buffer, model, probe++);
         if (!problem.empty())
             std::fprintf(stderr, "after %s: %s\n", done.c_str(), problem.c_str());

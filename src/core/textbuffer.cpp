@@ -254,34 +254,62 @@ void TextBuffer::breakUndoGroup() noexcept { m_state->groupOpen = false; }
 bool TextBuffer::canUndo() const noexcept { return !m_state->undo.empty(); }
 bool TextBuffer::canRedo() const noexcept { return !m_state->redo.empty(); }
 
-std::optional<TextBuffer::Selection> TextBuffer::undo()
+namespace {
+
+// The one span a step's edits changed, in the text before the step: from `at`, `removed` bytes
+// gave way to `inserted` ones. Each edit's place is in the text its earlier edits left.
+TextBuffer::HistoryStep spanOf(const Step& step)
+{
+    using Offset = TextBuffer::Offset;
+    Offset start = step.edits.front().at;
+    Offset endBefore = start;  // the span's end in the text before the step
+    Offset endNow = start;     // and in the text the edits so far have left
+    for (const Edit& edit : step.edits) {
+        // Bytes the span does not hold yet are still the text before the step: taking them in
+        // moves both ends alike.
+        start = std::min(start, edit.at);
+        if (edit.at + edit.removedBytes > endNow) {
+            endBefore += edit.at + edit.removedBytes - endNow;
+            endNow = edit.at + edit.removedBytes;
+        }
+        endNow = endNow - edit.removedBytes + edit.insertedBytes;
+    }
+    return {{}, start, endBefore - start, endNow - start};
+}
+
+}
+
+std::optional<TextBuffer::HistoryStep> TextBuffer::undo()
 {
     State& state = *m_state;
     if (state.undo.empty())
         return std::nullopt;
     makeRoomForOne(state.redo);
     const Step& step = state.undo.back();
+    const HistoryStep redone = spanOf(step);
     for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
         state.tree.replace(edit->at, edit->at + edit->insertedBytes, edit->removed);
     state.redo.push_back(std::move(state.undo.back()));
     state.undo.pop_back();
     state.groupOpen = false;
-    return state.redo.back().before;
+    return HistoryStep{state.redo.back().before, redone.at, redone.inserted, redone.removed};
 }
 
-std::optional<TextBuffer::Selection> TextBuffer::redo()
+std::optional<TextBuffer::HistoryStep> TextBuffer::redo()
 {
     State& state = *m_state;
     if (state.redo.empty())
         return std::nullopt;
     makeRoomForOne(state.undo);
     const Step& step = state.redo.back();
+    HistoryStep redone = spanOf(step);
     for (const Edit& edit : step.edits)
         state.tree.replace(edit.at, edit.at + edit.removedBytes, edit.inserted);
     state.undo.push_back(std::move(state.redo.back()));
     state.redo.pop_back();
     state.groupOpen = false;
-    return state.undo.back().after;
+    redone.selection = state.undo.back().after;
+    return redone;
 }
 
 namespace {

@@ -246,26 +246,28 @@ void TextPane::announceHistory()
 
 void TextPane::undo()
 {
-    const Offset oldSize = m_buffer.size();
-    afterHistoryStep(oldSize, m_buffer.undo());
+    const Offset linesBefore = m_buffer.lineCount();
+    afterHistoryStep(linesBefore, m_buffer.undo());
 }
 
 void TextPane::redo()
 {
-    const Offset oldSize = m_buffer.size();
-    afterHistoryStep(oldSize, m_buffer.redo());
+    const Offset linesBefore = m_buffer.lineCount();
+    afterHistoryStep(linesBefore, m_buffer.redo());
 }
 
-void TextPane::afterHistoryStep(Offset oldSize, std::optional<TextBuffer::Selection> selection)
+void TextPane::afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::HistoryStep> step)
 {
-    if (!selection)
+    if (!step)
         return;
-    // The history does not say which lines its step touched; the layouts are only a screen or
-    // two, so all are cut again.
-    m_layout.clear();
-    emit textEdited(0, oldSize, m_buffer.size());
+    // Only the span's lines are laid out again; it took away as many lines as it put there,
+    // less what the text gained.
+    const Offset firstLine = m_buffer.lineOfOffset(step->at);
+    const Offset insertedLines = m_buffer.lineOfOffset(step->at + step->inserted) - firstLine;
+    m_layout.edited(firstLine, insertedLines + linesBefore - m_buffer.lineCount(), insertedLines);
+    emit textEdited(step->at, step->removed, step->inserted);
     m_desiredX = -1;
-    setCaret(snapped(selection->anchor), snapped(selection->position));
+    setCaret(snapped(step->selection.anchor), snapped(step->selection.position));
     announceHistory();
     updateScrollBar();
     ensureCaretVisible();

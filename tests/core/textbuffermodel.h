@@ -189,6 +189,18 @@ inline std::string differences(const TextBuffer& buffer, const TextBufferModel& 
     return out.str();
 }
 
+// Whether `after` is `before` with only the span of `step` changed: the same bytes in front of
+// it and behind it, and the span's two lengths true.
+inline bool changedOnlyIn(const std::string& before, const std::string& after, const TextBuffer::HistoryStep& step)
+{
+    const std::uint64_t end = step.at + step.removed;
+    if (end > before.size() || step.at + step.inserted > after.size()
+        || before.size() - step.removed + step.inserted != after.size())
+        return false;
+    return before.compare(0, step.at, after, 0, step.at) == 0
+        && before.compare(end, std::string::npos, after, step.at + step.inserted, std::string::npos) == 0;
+}
+
 // One step of a random session, the same on both: `choice` picks what and whether it happens at
 // the caret (so that runs of typing, Backspace and Delete come up) or at `position`; `length`
 // is how many bytes it takes away, `bytes` what it types or pastes. Says what it did.
@@ -232,18 +244,24 @@ inline std::string applyStep(TextBuffer& buffer, TextBufferModel& model, unsigne
         edited(at, to, bytes, Kind::Other);
         return "replace";
     case 8: case 9: {
-        const auto selection = buffer.undo();
+        const std::string before = model.text;
+        const auto step = buffer.undo();
         const auto expected = model.undo();
         if (expected)
             model.caret = expected->position;
-        return selection == expected ? "undo" : "undo gave another selection";
+        if (step.has_value() != expected.has_value() || (step && step->selection != *expected))
+            return "undo gave another selection";
+        return !step || changedOnlyIn(before, model.text, *step) ? "undo" : "undo gave another span than it changed";
     }
     case 10: case 14: {
-        const auto selection = buffer.redo();
+        const std::string before = model.text;
+        const auto step = buffer.redo();
         const auto expected = model.redo();
         if (expected)
             model.caret = expected->position;
-        return selection == expected ? "redo" : "redo gave another selection";
+        if (step.has_value() != expected.has_value() || (step && step->selection != *expected))
+            return "redo gave another selection";
+        return !step || changedOnlyIn(before, model.text, *step) ? "redo" : "redo gave another span than it changed";
     }
     default:
         if (position % 8 == 0) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 #include <atomic>
 #include <cstring>
@@ -99,7 +100,7 @@ private slots:
     void agreesWithAPlainStringOverLongSessions();
     void undoGroups_data();
     void undoGroups();
-    void undoRestoresTheSelection();
+    void undoRestoresTheSelectionAndNamesTheSpan();
     void indexesLineFeedsBeyondFourGigabytes();
     void readsTheGoldenFiles_data();
     void readsTheGoldenFiles();
@@ -212,18 +213,28 @@ void tst_TextBuffer::undoGroups()
     QCOMPARE(buffer.text(), edited);
 }
 
-void tst_TextBuffer::undoRestoresTheSelection()
+void tst_TextBuffer::undoRestoresTheSelectionAndNamesTheSpan()
 {
     TextBuffer buffer;
     buffer.replaceAll(TextBuffer::fromBytes("hello world"));
     buffer.insert(5, "a", Kind::Typing, {5, 5});
     buffer.insert(6, "b", Kind::Typing, {6, 6});
-    QCOMPARE(buffer.undo(), std::optional(TextSelection{5, 5}));
-    QCOMPARE(buffer.redo(), std::optional(TextSelection{7, 7}));
+    // Each step also names the span it changed: at, bytes removed, bytes inserted.
+    const auto span = [](const TextBuffer::HistoryStep& step) { return std::tuple(step.at, step.removed, step.inserted); };
+    auto step = buffer.undo();
+    QCOMPARE(step->selection, (TextSelection{5, 5}));
+    QCOMPARE(span(*step), std::tuple(Offset(5), Offset(2), Offset(0)));
+    step = buffer.redo();
+    QCOMPARE(step->selection, (TextSelection{7, 7}));
+    QCOMPARE(span(*step), std::tuple(Offset(5), Offset(0), Offset(2)));
     buffer.replace(0, 5, "HI", {0, 5});
-    QCOMPARE(buffer.undo(), std::optional(TextSelection{0, 5}));
+    step = buffer.undo();
+    QCOMPARE(step->selection, (TextSelection{0, 5}));
+    QCOMPARE(span(*step), std::tuple(Offset(0), Offset(2), Offset(5)));
     QCOMPARE(buffer.text(), std::string("helloab world"));
-    QCOMPARE(buffer.redo(), std::optional(TextSelection{2, 2}));
+    step = buffer.redo();
+    QCOMPARE(step->selection, (TextSelection{2, 2}));
+    QCOMPARE(span(*step), std::tuple(Offset(0), Offset(5), Offset(2)));
 }
 
 // The index keeps 32 bits an offset and where each 4 GiB begins; a text of many gigabytes

@@ -66,6 +66,8 @@ private slots:
 
 private:
     void show(const QByteArray& text, QSize size = QSize(300, 200));
+    // Whether the pane places every character where a pane that laid out its text afresh does.
+    void laidOutAsAfresh();
     std::unique_ptr<TextPane> m_pane;
 };
 
@@ -94,6 +96,19 @@ void tst_TextPane::show(const QByteArray& text, QSize size)
     m_pane->activateWindow();
     m_pane->setFocus();
     QTRY_VERIFY(m_pane->hasFocus());
+}
+
+void tst_TextPane::laidOutAsAfresh()
+{
+    TextPane fresh;
+    fresh.resize(m_pane->size());
+    fresh.replaceText(TextBuffer::fromBytes(m_pane->buffer().text()));
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.verticalScrollBar()->setValue(m_pane->verticalScrollBar()->value());
+    QCOMPARE(m_pane->verticalScrollBar()->maximum(), fresh.verticalScrollBar()->maximum());
+    for (Offset at = 0; at <= m_pane->buffer().size(); ++at)
+        QCOMPARE(m_pane->characterRect(at), fresh.characterRect(at));
 }
 
 void tst_TextPane::settings()
@@ -188,6 +203,7 @@ void tst_TextPane::undoRestoresTextAndCaret_data()
     QTest::newRow("typing over a selection") << QByteArray("abcd") << 1 << 3 << QStringList{"type:x"} << QByteArray("axd") << 1 << 3 << 2;
     QTest::newRow("Backspaces are one step") << QByteArray("abc") << 3 << 3 << QStringList{"Backspace", "Backspace"} << QByteArray("a") << 3 << 3 << 1;
     QTest::newRow("Enter is a step of its own") << QByteArray("ab") << 2 << 2 << QStringList{"type:c", "Return"} << QByteArray("abc\r\n") << 3 << 3 << 5;
+    QTest::newRow("lines joined and split again") << QByteArray("one\r\ntwo\r\nthree") << 3 << 5 << QStringList{"Delete"} << QByteArray("onetwo\r\nthree") << 3 << 5 << 3;
     QTest::newRow("a move ends the typing step") << QByteArray("ab") << 0 << 0 << QStringList{"type:x", "End", "type:y"} << QByteArray("xaby") << 3 << 3 << 4;
 }
 
@@ -214,9 +230,12 @@ void tst_TextPane::undoRestoresTextAndCaret()
     const QByteArray undone = bytes(m_pane->buffer().text());
     QVERIFY(undone != before);
 
+    laidOutAsAfresh();
+
     QTest::keyClick(m_pane.get(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(bytes(m_pane->buffer().text()), before);
     QCOMPARE(m_pane->cursorPosition(), Offset(redoneCaret));
+    laidOutAsAfresh();
     QTest::keyClick(m_pane.get(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(bytes(m_pane->buffer().text()), undone);
     QTest::keyClick(m_pane.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -244,6 +263,12 @@ void tst_TextPane::signalsOfAnEdit()
     QCOMPARE(edited.at(0).at(2).toULongLong(), 1ull);   // inserted
     QCOMPARE(edited.at(1).at(0).toULongLong(), 2ull);
     QCOMPARE(edited.at(1).at(1).toULongLong(), 0ull);
+    // An undo names the span it changed, not the whole text: the "y" goes again.
+    QTest::keyClick(m_pane.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edited.count(), 3);
+    QCOMPARE(edited.at(2).at(0).toULongLong(), 2ull);
+    QCOMPARE(edited.at(2).at(1).toULongLong(), 1ull);
+    QCOMPARE(edited.at(2).at(2).toULongLong(), 0ull);
     QCOMPARE(copyAvailable.last().at(0).toBool(), false);
     QCOMPARE(undoAvailable.count(), 1);
     QVERIFY(undoAvailable.last().at(0).toBool());

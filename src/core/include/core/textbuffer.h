@@ -71,12 +71,20 @@ public:
     // Ends the current run of typing, Backspace or Delete: the caret moved.
     void breakUndoGroup() noexcept;
 
-    // --- Undo and redo. Each returns the selection to show afterwards (the one before the
-    // step on undo, the caret after it on redo), or nothing when there was no step.
+    // --- Undo and redo. Each returns what its step did, or nothing when there was no step:
+    // the selection to show afterwards (the one before the step on undo, the caret after it on
+    // redo) and the one span the text changed in, `removed` bytes at `at` giving way to
+    // `inserted` ones. The span covers every edit of the step and what lies between them.
+    struct HistoryStep {
+        Selection selection;
+        Offset at = 0;
+        Offset removed = 0;
+        Offset inserted = 0;
+    };
     bool canUndo() const noexcept;
     bool canRedo() const noexcept;
-    std::optional<Selection> undo();
-    std::optional<Selection> redo();
+    std::optional<HistoryStep> undo();
+    std::optional<HistoryStep> redo();
 
     // --- The effects file. read() and the save throw Exception with the program's messages;
     // read() stops with EAbort once `cancelled` is true and reports its progress in bytes.
