@@ -3,8 +3,8 @@
 #include "core/effectsfile.h"
 #include "core/filedescriptor.h"
 #include "filesystemguards.h"
-#include "core/linebreaks.h"
 #include "core/recoverycopy.h"
+#include "core/textbuffer.h"
 #include "core/textcodec.h"
 
 #include <QByteArray>
@@ -16,8 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <map>
 #include <climits>
 #include <sys/resource.h>
@@ -32,8 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::size_t anyCapacity = std::numeric_limits<std::size_t>::max();
 
 std::string local(const QString& path)
 {
@@ -64,10 +63,16 @@ struct stat statusOf(const QString& path)
     return status;
 }
 
+// The file's bytes as EffectsFileReader hands them out, in parts smaller than most files here,
+// so that a text takes several reads.
 QByteArray load(const QString& path)
 {
-    const std::string bytes = readEffectsFile(local(path), anyCapacity);
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    EffectsFileReader reader(local(path));
+    QByteArray bytes;
+    char part[1000];
+    while (const std::size_t got = reader.read(part, sizeof part))
+        bytes.append(part, qsizetype(got));
+    return bytes;
 }
 
 void save(const QString& path, const QByteArray& bytes)
@@ -79,6 +84,19 @@ void save(const QString& path, const QByteArray& bytes)
 int openDescriptors()
 {
     return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// The data segment's size as the kernel counts it against RLIMIT_DATA, read without taking
+// memory, which would change it.
+rlim_t dataSegmentSize()
+{
+    char status[8192];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : read(fd, status, sizeof status - 1);
+    close(fd);
+    status[got > 0 ? got : 0] = '\0';
+    const char* field = std::strstr(status, "VmData:");
+    return field ? rlim_t(std::strtoull(field + 7, nullptr, 10)) * 1024 : 0;
 }
 
 // The folder's entries, hidden ones included: a failed save must leave no file of its own.
@@ -274,7 +292,9 @@ void tst_EffectsFile::loadsAndSavesGoldenFiles()
     const QByteArray expected = contentsOf(QStringLiteral(QUILLSTONE_TEST_DATA "/") + name + ".expected");
     const TextCodec codec(charset.toStdString());
 
-    const std::string bytes = normaliseLineBreaks(readEffectsFile(local(input), anyCapacity));
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::read(local(input)));
+    const std::string bytes = buffer.text();
     QCOMPARE(QByteArray::fromStdString(bytes), expected);
     const std::string saved = codec.encode(codec.decode(bytes));
 
@@ -298,7 +318,7 @@ void tst_EffectsFile::readsAFileWhoseSizeIsReportedAsZero()
 void tst_EffectsFile::refusesMoreThanTheCapacity_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<qulonglong>("capacity");
+    QTest::addColumn<qulonglong>("capacity");   // the largest text the memory left holds
     QTest::addColumn<bool>("fits");
     QTest::newRow("one byte over") << "ten" << 9ull << false;
     QTest::newRow("exactly full") << "ten" << 10ull << true;
@@ -307,18 +327,42 @@ void tst_EffectsFile::refusesMoreThanTheCapacity_data()
     QTest::newRow("reported as empty, over") << "/proc/self/status" << 20ull << false;
 }
 
+// A text may take half the memory the process has left: the other half is for the copy that
+// makes its line breaks CR LF. A child is left exactly twice `capacity` bytes under its data
+// limit, after one read of the file has readied its heap for the next, so that this one takes
+// no memory the limit counts; a refusal leaves no file descriptor open.
 void tst_EffectsFile::refusesMoreThanTheCapacity()
 {
     QFETCH(QString, file);
     QFETCH(qulonglong, capacity);
     QFETCH(bool, fits);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator maps memory as it goes, which an exact data limit refuses");
+#endif
     writeFile(path("ten"), "0123456789");
     writeFile(path("empty"), "");
     const QString target = file.startsWith('/') ? file : path(file);
-    const int descriptors = openDescriptors();
-    const QString outcome = outcomeOf([&] { readEffectsFile(local(target), capacity); });
-    QCOMPARE(outcome, fits ? QString() : QString("Text exceeds memo capacity"));
-    QCOMPARE(openDescriptors(), descriptors);
+    int descriptors = 0;
+    rlimit before {};
+    const auto limited = [&] {
+        descriptors = openDescriptors();
+        {
+            const EffectsFileReader first(local(target));
+        }
+        if (getrlimit(RLIMIT_DATA, &before) != 0)
+            return false;
+        const rlimit exact{dataSegmentSize() + 2 * rlim_t(capacity), before.rlim_max};
+        return setrlimit(RLIMIT_DATA, &exact) == 0;
+    };
+    const auto attempt = [&] {
+        const QString outcome = outcomeOf([&] { EffectsFileReader reader(local(target)); });
+        setrlimit(RLIMIT_DATA, &before);
+        if (openDescriptors() != descriptors)
+            throw Exception("a file descriptor left open");
+        if (!outcome.isEmpty())
+            throw Exception(outcome.toStdString());
+    };
+    QCOMPARE(outcomeInChild(limited, attempt), fits ? QString() : QString("Text exceeds memo capacity"));
 }
 
 namespace {
@@ -642,7 +686,7 @@ void tst_EffectsFile::refuses()
     const std::string newText(setup->newSize, 'n');
     const auto attempt = [&] {
         if (operation == Operation::Load)
-            readEffectsFile(local(setup->target), anyCapacity);
+            EffectsFileReader reader(local(setup->target));
         else
             writeEffectsFile(local(setup->target), newText);
     };
