@@ -165,24 +165,18 @@ void decodeLatin1(benchmark::State& state)
     setBytes(state, text.size());
 }
 
+// The file opened, locked and read whole, into memory touched already as memcpy's target is:
+// the reader's share of a load.
 void readFile(benchmark::State& state)
 {
     const std::string path = crLfFile(std::size_t(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readEffectsFile(path, std::size_t(-1)));
-    setBytes(state, std::size_t(state.range(0)));
-}
-
-// Read, normalise and decode into the pane's units: the whole of the load before the pane.
-void loadPath(benchmark::State& state)
-{
-    const std::string path = crLfFile(std::size_t(state.range(0)));
-    const TextCodec codec("UTF-8");
+    std::vector<char> target(std::size_t(state.range(0)));
     for (auto _ : state) {
-        const std::string bytes = normaliseLineBreaks(readEffectsFile(path, std::size_t(-1)));
-        benchmark::DoNotOptimize(codec.decode(bytes).data());
+        EffectsFileReader reader(path);
+        benchmark::DoNotOptimize(reader.read(target.data(), target.size()));
+        benchmark::ClobberMemory();
     }
-    setBytes(state, std::size_t(state.range(0)));
+    setBytes(state, target.size());
 }
 
 void sized(benchmark::internal::Benchmark* benchmark)
@@ -199,7 +193,6 @@ BENCHMARK(normaliseLf)->Apply(sized);
 BENCHMARK(decodeUtf8)->Apply(sized);
 BENCHMARK(decodeLatin1)->Apply(sized);
 BENCHMARK(readFile)->Apply(sized);
-BENCHMARK(loadPath)->Apply(sized);
 
 // --- The text buffer
 

@@ -2,7 +2,6 @@
 
 #include "core/exception.h"
 #include "fileattributes.h"
-#include "hugepages.h"
 #include "memoryallowance.h"
 #include "core/recoverycopy.h"
 #include "replacementfile.h"
@@ -311,19 +310,6 @@ bool EffectsFileReader::grew() const
         got = ::pread(m_fd.get(), &probe, 1, off_t(m_size));
     while (got < 0 && errno == EINTR);
     return got > 0;
-}
-
-std::string readEffectsFile(const std::string& path, std::size_t capacity)
-{
-    EffectsFileReader reader(path);
-    if (reader.size() > capacity)
-        throw exceedsCapacity(path);
-    std::string bytes;
-    bytes.reserve(std::size_t(reader.size()));
-    adviseHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(std::size_t(reader.size()));
-    bytes.resize(reader.read(bytes.data(), bytes.size()));
-    return bytes;
 }
 
 void writeEffectsFile(const std::string& path, std::string_view bytes)

@@ -46,10 +46,6 @@ private:
     std::string m_whole;
 };
 
-// Reads the file at `path` whole with EffectsFileReader. Throws as it does, and "Text exceeds
-// memo capacity" as well when the file holds more than `capacity` bytes.
-std::string readEffectsFile(const std::string& path, std::size_t capacity);
-
 // Makes the file at `path` (the file a symbolic link there leads to) hold exactly the bytes
 // of `pieces`, one after the other. It never leaves less than the old file or the new one: the
 // new text is written beside it, with the old file's owner, mode and extended attributes, and
