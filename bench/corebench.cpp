@@ -355,9 +355,14 @@ BENCHMARK(bufferSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(copyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(bufferPeakMemory)->Iterations(1)->UseRealTime();
 
-// Keeps the bytes per second of every run, by name, for the ratio lines.
+// Keeps the bytes per second of every run, by name, for the ratio lines. Its report is plain
+// text whatever --benchmark_color says (a reporter of our own is not told of it): the code that
+// ends each coloured line would begin the next one, and bench/run.sh reads the lines that begin
+// with "row ".
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -104,7 +104,7 @@ perByte() { awk -v k="$1" -v b="$2" -v n="$3" 'BEGIN{ if (k=="timeout"||b=="time
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
 say "core micro benchmarks (load average $(load_average))"
-"$COREBENCH" --benchmark_color=false > "$WORK/core.txt" 2>&1
+"$COREBENCH" > "$WORK/core.txt" 2>&1
 cat "$WORK/core.txt" >&2
 
 # runs N COMMAND...: the result lines of N runs, stopping after one that timed out.
