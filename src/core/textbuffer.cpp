@@ -80,10 +80,24 @@ TextBuffer::Offset TextBuffer::Loaded::size() const noexcept
 
 bool TextBuffer::Loaded::truncated() const noexcept { return m_data && m_data->truncated; }
 
+TextBuffer::Snapshot::Snapshot() = default;
+TextBuffer::Snapshot::~Snapshot() = default;
+TextBuffer::Snapshot::Snapshot(const Snapshot&) = default;
+TextBuffer::Snapshot& TextBuffer::Snapshot::operator=(const Snapshot&) = default;
+
+std::string TextBuffer::Snapshot::bytes() const
+{
+    std::string bytes;
+    bytes.reserve(m_size);
+    for (const std::string_view piece : m_pieces)
+        bytes.append(piece);
+    return bytes;
+}
+
 struct TextBuffer::State {
     PieceTree tree;
-    // Every block a piece in the text or in the history may point at.
-    std::vector<std::unique_ptr<TextBlock>> blocks;
+    // Every block a piece in the text or in the history may point at; shared with snapshots.
+    std::vector<std::shared_ptr<TextBlock>> blocks;
     TextBlock* typing = nullptr;
     std::vector<Step> undo;
     std::vector<Step> redo;
@@ -94,10 +108,10 @@ struct TextBuffer::State {
         makeRoomForOne(blocks);
         TextBlock* block = typing;
         if (bytes.size() > appendBlockSize / 2) {
-            blocks.push_back(std::make_unique<TextBlock>(bytes.size()));
+            blocks.push_back(std::make_shared<TextBlock>(bytes.size()));
             block = blocks.back().get();
         } else if (!typing || typing->room() < bytes.size()) {
-            blocks.push_back(std::make_unique<TextBlock>(appendBlockSize));
+            blocks.push_back(std::make_shared<TextBlock>(appendBlockSize));
             block = typing = blocks.back().get();
         }
         const Offset start = block->append(bytes);
@@ -222,6 +236,25 @@ void TextBuffer::forEachPiece(Offset from, Offset to, const std::function<bool(s
 {
     to = std::min(to, size());
     m_state->tree.forEachPiece(from, to, [&](const TextPiece& piece) { return visit(piece.bytes()); });
+}
+
+TextBuffer::Snapshot TextBuffer::snapshot(Offset from, Offset to) const
+{
+    Snapshot snapshot;
+    std::vector<const TextBlock*> used;
+    to = std::min(to, size());
+    m_state->tree.forEachPiece(from, to, [&](const TextPiece& piece) {
+        snapshot.m_pieces.push_back(piece.bytes());
+        snapshot.m_size += piece.length;
+        if (std::find(used.begin(), used.end(), piece.block) == used.end())
+            used.push_back(piece.block);
+        return true;
+    });
+    for (const std::shared_ptr<TextBlock>& block : m_state->blocks) {
+        if (std::find(used.begin(), used.end(), block.get()) != used.end())
+            snapshot.m_blocks.push_back(block);
+    }
+    return snapshot;
 }
 
 void TextBuffer::insert(Offset at, std::string_view bytes, EditKind kind, Selection before)

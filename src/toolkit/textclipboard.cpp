@@ -30,14 +30,38 @@ QString plainText(std::string_view bytes, const TextCodec& codec)
     return text;
 }
 
+// A copy as the clipboard holds it: the snapshot, each form made from it when it is asked for.
+class CopiedText : public QMimeData {
+public:
+    CopiedText(TextBuffer::Snapshot bytes, const TextCodec& codec) : m_bytes(std::move(bytes)), m_codec(codec) {}
+
+    QStringList formats() const override { return {textPaneBytesMimeType, QStringLiteral("text/plain")}; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override
+    {
+        if (mimeType == textPaneBytesMimeType) {
+            QByteArray bytes;
+            bytes.reserve(qsizetype(m_bytes.size()));
+            for (const std::string_view piece : m_bytes.pieces())
+                bytes.append(piece.data(), qsizetype(piece.size()));
+            return bytes;
+        }
+        if (mimeType == QLatin1String("text/plain"))
+            return plainText(m_bytes.bytes(), m_codec);
+        return {};
+    }
+
+private:
+    TextBuffer::Snapshot m_bytes;
+    TextCodec m_codec;
+};
+
 }
 
-std::unique_ptr<QMimeData> clipboardData(std::string_view bytes, const TextCodec& codec)
+std::unique_ptr<QMimeData> clipboardData(TextBuffer::Snapshot bytes, const TextCodec& codec)
 {
-    auto data = std::make_unique<QMimeData>();
-    data->setData(textPaneBytesMimeType, QByteArray(bytes.data(), qsizetype(bytes.size())));
-    data->setText(plainText(bytes, codec));
-    return data;
+    return std::make_unique<CopiedText>(std::move(bytes), codec);
 }
 
 std::optional<std::string> bytesFromClipboard(const QMimeData& data, const TextCodec& codec)

@@ -7,8 +7,10 @@
 
 #include <QString>
 
+#include "core/textbuffer.h"
+#include "core/textcodec.h"
+
 class QMimeData;
-class TextCodec;
 
 // The clipboard's form of the pane's bytes. Inside the program a copy comes back byte for
 // byte through a MIME type of our own; other programs get text/plain, where a byte that does
@@ -16,7 +18,9 @@ class TextCodec;
 // expect.
 inline const QString textPaneBytesMimeType = QStringLiteral("application/x-quillstone-bytes");
 
-std::unique_ptr<QMimeData> clipboardData(std::string_view bytes, const TextCodec& codec);
+// Both forms are made only when a paste asks for one, so a copy of the whole text costs
+// nothing until then.
+std::unique_ptr<QMimeData> clipboardData(TextBuffer::Snapshot bytes, const TextCodec& codec);
 
 // The bytes to paste: our own MIME type as it stands when it is there, else text/plain
 // encoded through the codec with every line break made CR LF; nothing when the data holds

@@ -126,9 +126,9 @@ void TextPane::setSelection(Offset anchor, Offset position)
     ensureCaretVisible();
 }
 
-std::string TextPane::selectedBytes() const
+TextBuffer::Snapshot TextPane::selectedText() const
 {
-    return m_buffer.text(std::min(m_anchor, m_position), std::max(m_anchor, m_position));
+    return m_buffer.snapshot(std::min(m_anchor, m_position), std::max(m_anchor, m_position));
 }
 
 TextPane::Offset TextPane::snapped(Offset offset) const
@@ -178,6 +178,7 @@ void TextPane::moveCaret(Offset position, bool keepAnchor)
 void TextPane::selectAll()
 {
     setCaret(0, m_buffer.size());
+    setPrimarySelection();
     ensureCaretVisible();
 }
 
@@ -278,7 +279,7 @@ void TextPane::afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::Hi
 void TextPane::copy()
 {
     if (hasSelection())
-        QGuiApplication::clipboard()->setMimeData(clipboardData(selectedBytes(), m_codec).release());
+        QGuiApplication::clipboard()->setMimeData(clipboardData(selectedText(), m_codec).release());
 }
 
 void TextPane::cut()
@@ -302,7 +303,7 @@ void TextPane::setPrimarySelection()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setMimeData(clipboardData(selectedBytes(), m_codec).release(), QClipboard::Selection);
+        clipboard->setMimeData(clipboardData(selectedText(), m_codec).release(), QClipboard::Selection);
 }
 
 void TextPane::pastePrimarySelection(Offset at)

@@ -48,7 +48,7 @@ public:
     Offset anchorPosition() const { return m_anchor; }
     void setSelection(Offset anchor, Offset position);
     bool hasSelection() const { return m_anchor != m_position; }
-    std::string selectedBytes() const;
+    TextBuffer::Snapshot selectedText() const;
     // As a paste: replaces the selection, one undo step.
     void insertBytes(std::string_view bytes);
 

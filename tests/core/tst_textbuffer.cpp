@@ -101,6 +101,7 @@ private slots:
     void undoGroups_data();
     void undoGroups();
     void undoRestoresTheSelectionAndNamesTheSpan();
+    void aSnapshotKeepsItsBytesWhateverHappensToTheText();
     void indexesLineFeedsBeyondFourGigabytes();
     void readsTheGoldenFiles_data();
     void readsTheGoldenFiles();
@@ -235,6 +236,23 @@ void tst_TextBuffer::undoRestoresTheSelectionAndNamesTheSpan()
     step = buffer.redo();
     QCOMPARE(step->selection, (TextSelection{2, 2}));
     QCOMPARE(span(*step), std::tuple(Offset(0), Offset(5), Offset(2)));
+}
+
+void tst_TextBuffer::aSnapshotKeepsItsBytesWhateverHappensToTheText()
+{
+    std::optional<TextBuffer::Snapshot> snapshot;
+    {
+        TextBuffer buffer;
+        buffer.replaceAll(TextBuffer::fromBytes("loaded text\r\nsecond line"));
+        buffer.insert(7, "typed ", Kind::Typing);
+        // Across the loaded block and the typed one.
+        snapshot = buffer.snapshot(2, 20);
+        QCOMPARE(snapshot->bytes(), buffer.text(2, 20));
+        buffer.remove(0, buffer.size());
+        buffer.replaceAll(TextBuffer::fromBytes("another file"));
+    }
+    QCOMPARE(QByteArray::fromStdString(snapshot->bytes()), QByteArray("aded typed text\r\ns"));
+    QCOMPARE(snapshot->size(), Offset(18));
 }
 
 // The index keeps 32 bits an offset and where each 4 GiB begins; a text of many gigabytes

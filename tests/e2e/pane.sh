@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The text pane under real keys and the pointer: typed text shows and is saved; a drag over
-# the first row selects it, drawn in the highlight colour; a copy reaches another X client,
-# with the program's own bytes offered beside the text, and that client's text pastes back
-# with its line break made CR LF; the context menu's Select All selects it all.
+# the first row selects it, drawn in the highlight colour, and makes it the primary selection;
+# a copy reaches another X client, with the program's own bytes offered beside the text, and
+# that client's text pastes back with its line break made CR LF; the context menu's Select All
+# selects it all, the primary selection too.
 source "$(dirname "$0")/lib.sh"
 start_display wm
 start_program
@@ -27,6 +28,7 @@ black_after=$(count_colour "$x" "$y" 470 20 0 0 0)
 [ "$black_after" -lt $((black_before - 300)) ] ||
     fail "the drag drew no selection (black pixels $black_before before, $black_after after)"
 echo "ok: the drag selection is drawn"
+check "primary selection after the drag" "$(xclip -o -selection primary)" "hello world"
 
 xdotool key ctrl+c
 settle
@@ -51,6 +53,7 @@ xdotool mousemove $((x + 100)) $((y + 100)) click 3
 settle
 xdotool key Up Return
 settle
+check "primary selection after Select All" "$(xclip -o -selection primary)" "$(printf 'hello worldfrom\nxclip')"
 xdotool key ctrl+c
 settle
 check "text after Select All in the context menu" "$(xclip -o -selection clipboard)" "$(printf 'hello worldfrom\nxclip')"

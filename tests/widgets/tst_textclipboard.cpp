@@ -12,11 +12,21 @@ QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsize
 
 std::string_view view(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
 
+// `bytes` as a pane's text holds them, taken from a text that is gone by the time they are used.
+TextBuffer::Snapshot copyOf(const QByteArray& bytes)
+{
+    TextBuffer text;
+    text.insert(0, "(");
+    text.insert(1, view(bytes));
+    text.insert(text.size(), ")");
+    return text.snapshot(1, text.size() - 1);
+}
+
 // The bytes as they come back from the application's clipboard after a copy of `copied`.
 std::optional<std::string> throughTheClipboard(const QByteArray& copied, const TextCodec& codec)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(clipboardData(view(copied), codec).release());
+    clipboard->setMimeData(clipboardData(copyOf(copied), codec).release());
     return bytesFromClipboard(*clipboard->mimeData(), codec);
 }
 
@@ -61,7 +71,8 @@ void tst_TextClipboard::aCopyComesBackByteForByte()
     QFETCH(QString, plainText);
     const TextCodec codec(charset.toStdString());
 
-    const std::unique_ptr<QMimeData> data = clipboardData(view(copied), codec);
+    const std::unique_ptr<QMimeData> data = clipboardData(copyOf(copied), codec);
+    QVERIFY(data->hasText());
     QCOMPARE(data->text(), plainText);
     QCOMPARE(data->data(textPaneBytesMimeType), copied);
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class TextBlock;
+
 // The caret and the selection's other end, as byte offsets, recorded with each undo step so
 // that undo and redo can put them back.
 struct TextSelection {
@@ -38,6 +40,8 @@ public:
 
     // A file read and normalised, not yet any buffer's text. Made by read(), on any thread.
     class Loaded;
+    // Bytes of the text as they were when taken, without a copy of them.
+    class Snapshot;
 
     TextBuffer();
     ~TextBuffer();
@@ -62,6 +66,8 @@ public:
     // Calls `visit` with the runs of bytes that make up [from, to), in order and without
     // copying, until it returns false.
     void forEachPiece(Offset from, Offset to, const std::function<bool(std::string_view)>& visit) const;
+    // [from, to) as it is now, whatever happens to the text later; costs a few words a piece.
+    Snapshot snapshot(Offset from, Offset to) const;
 
     // --- Editing. `before` is the caret and selection as they were, for undo to restore.
     // The bytes to insert are taken as they are: the caller makes their line breaks CR LF.
@@ -104,6 +110,27 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+};
+
+// The bytes stay where the text keeps them, in blocks that are only ever appended to; the
+// snapshot shares the blocks, so they outlive an edit, a load or the buffer itself. For the
+// clipboards, which hand out a selection long after it was made, and may be asked for none of it.
+class TextBuffer::Snapshot {
+public:
+    Snapshot();
+    ~Snapshot();
+    Snapshot(const Snapshot&);
+    Snapshot& operator=(const Snapshot&);
+
+    TextBuffer::Offset size() const noexcept { return m_size; }
+    const std::vector<std::string_view>& pieces() const noexcept { return m_pieces; }
+    std::string bytes() const;
+
+private:
+    friend class TextBuffer;
+    std::vector<std::shared_ptr<const TextBlock>> m_blocks;
+    std::vector<std::string_view> m_pieces;
+    TextBuffer::Offset m_size = 0;
 };
 
 class TextBuffer::Loaded {
