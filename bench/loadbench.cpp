@@ -13,7 +13,7 @@
 // single keys <name>=<ms>, and either <name>Cpu=<ms>: the CPU time the program spent during the
 // slowest one (all its threads).
 //   --keys   100 characters typed at the start, the middle and the end of the text
-//   --edits  the first Backspace; Ctrl+End and PgDn; Ctrl+A, Delete, Ctrl+Z; a 50 MB Ctrl+V, Ctrl+Z
+//   --edits  the first Backspace; Ctrl+End and PgDn; Ctrl+A, Ctrl+C, Delete, Ctrl+Z; a 50 MB Ctrl+V, Ctrl+Z
 
 #include <algorithm>
 #include <chrono>
@@ -135,6 +135,7 @@ const Key ctrlHome {Qt::Key_Home, Qt::ControlModifier};
 const Key ctrlEnd {Qt::Key_End, Qt::ControlModifier};
 const Key pageDown {Qt::Key_PageDown};
 const Key ctrlA {Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")};
+const Key ctrlC {Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")};
 const Key ctrlV {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")};
 const Key ctrlZ {Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")};
 
@@ -284,6 +285,7 @@ private:
             key(pageDown, &m_series["pageDown"]);
         report("pageDown");
         timed("selectAll", ctrlA);
+        timed("copyAll", ctrlC);
         timed("deleteAll", del);
         timed("deleteUndo", ctrlZ);
         call([this] {

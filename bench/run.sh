@@ -154,7 +154,7 @@ declare -A OURS
 KEY_FIGURES=()
 for series in keyStart keyMiddle keyEnd; do KEY_FIGURES+=(${series}Median ${series}Worst ${series}Cpu); done
 EDIT_FIGURES=(save ctrlEndMedian ctrlEndWorst ctrlEndCpu pageDownMedian pageDownWorst pageDownCpu)
-for key in backspace selectAll deleteAll deleteUndo paste pasteUndo; do EDIT_FIGURES+=($key ${key}Cpu); done
+for key in backspace selectAll copyAll deleteAll deleteUndo paste pasteUndo; do EDIT_FIGURES+=($key ${key}Cpu); done
 for name in crlf1 crlf10 crlf100 crlf1000 line10; do
     options=()
     figures=(paint answer idle hwm base)
@@ -251,6 +251,8 @@ row "first Backspace after the 100 MB load (ms)" "$(keys crlf100 backspace)" "-"
 row "then Ctrl+A, Delete (ms)" "$(keys crlf100 selectAll) + $(keys crlf100 deleteAll)" "-" "-" "< 50 ms together" \
     "$(meets "$(awk -v a="$(o crlf100 selectAll)" -v b="$(o crlf100 deleteAll)" 'BEGIN{ if (a=="timeout"||b=="timeout") print "timeout"; else print a+b }')" "<" 50)"
 row "its undo, Ctrl+Z (ms)" "$(keys crlf100 deleteUndo)" "-" "-" "< 50 ms" "$(meets "$(o crlf100 deleteUndo)" "<" 50)"
+# A copy paints nothing, so its time is the harness's wait for a paint: its CPU time is the figure.
+row "Ctrl+C of all 100 MB, between the two: CPU (ms)" "$(o crlf100 copyAllCpu)" "-" "-" "-" "-"
 row "50 MB paste, Ctrl+V from the clipboard (ms)" "$(keys crlf100 paste)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 paste)" "<" 1000)"
 row "its undo, Ctrl+Z (ms)" "$(keys crlf100 pasteUndo)" "-" "-" "< 1000 ms" "$(meets "$(o crlf100 pasteUndo)" "<" 1000)"
 # Memory is what the load adds to the program's peak, per byte of the file; the peers' likewise
