@@ -13,12 +13,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "backgroundload.h"
 #include "core/exception.h"
 #include "progressbox.h"
 #include "quitsignals.h"
 #include "windowfixture.h"
+
+// Something asked of the main window, in a table of cases.
+using WindowRequest = std::function<void(QWidget*)>;
+Q_DECLARE_METATYPE(WindowRequest)
 
 namespace {
 
@@ -171,6 +176,7 @@ private slots:
     void cancelStopsTheReadAndChangesNothing();
     void aFailureIsThrownAndChangesNothing_data();
     void aFailureIsThrownAndChangesNothing();
+    void aQuitRequestDuringALoadCancelsItAndEndsEveryLoop_data();
     void aQuitRequestDuringALoadCancelsItAndEndsEveryLoop();
     void aQuitRequestDuringASaveTakesEffectOnceItIsDone();
 
@@ -450,8 +456,19 @@ void tst_LargeText::aFailureIsThrownAndChangesNothing()
 
 // The quit request (SIGTERM, SIGINT, SIGHUP) ends every loop; the load under the box is cancelled
 // on the way and the program's own loop ends after it.
+void tst_LargeText::aQuitRequestDuringALoadCancelsItAndEndsEveryLoop_data()
+{
+    QTest::addColumn<WindowRequest>("request");
+    QTest::newRow("SIGTERM") << WindowRequest([](QWidget*) { std::raise(SIGTERM); });
+    // The compositor's close on Wayland: Qt's plugin closes the window itself, which a modal box
+    // does not stop (on X11 the request would be dropped; the program catches it there).
+    QTest::newRow("the main window closed as on Wayland")
+        << WindowRequest([](QWidget* window) { window->windowHandle()->close(); });
+}
+
 void tst_LargeText::aQuitRequestDuringALoadCancelsItAndEndsEveryLoop()
 {
+    QFETCH(WindowRequest, request);
     editThePane();
     const QString before = paneState();
     HeldRead held([] { return TextBuffer::fromBytes("loaded"); });
@@ -464,7 +481,7 @@ void tst_LargeText::aQuitRequestDuringALoadCancelsItAndEndsEveryLoop()
             outcome = QStringLiteral("cancelled");
         }
     });
-    whenBoxShows(this, [](ProgressBox*) { std::raise(SIGTERM); });
+    whenBoxShows(this, [&](ProgressBox*) { request(m_form.get()); });
     QTimer giveUp;
     giveUp.setSingleShot(true);
     connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
