@@ -250,9 +250,21 @@ TextBuffer::Snapshot TextBuffer::snapshot(Offset from, Offset to) const
             used.push_back(piece.block);
         return true;
     });
+    std::uint64_t held = 0;
     for (const std::shared_ptr<TextBlock>& block : m_state->blocks) {
-        if (std::find(used.begin(), used.end(), block.get()) != used.end())
+        if (std::find(used.begin(), used.end(), block.get()) != used.end()) {
             snapshot.m_blocks.push_back(block);
+            held += block->size() + block->room();
+        }
+    }
+    // A few bytes of a large text are copied instead: sharing would keep the whole text in
+    // memory for as long as the copy lives, after a load of another file too.
+    if (snapshot.m_size > 0 && held > 2 * snapshot.m_size) {
+        auto copy = std::make_shared<TextBlock>(std::size_t(snapshot.m_size));
+        for (const std::string_view piece : snapshot.m_pieces)
+            copy->append(piece);
+        snapshot.m_pieces = {copy->bytes(0, copy->size())};
+        snapshot.m_blocks = {std::move(copy)};
     }
     return snapshot;
 }

@@ -102,6 +102,8 @@ private slots:
     void undoGroups();
     void undoRestoresTheSelectionAndNamesTheSpan();
     void aSnapshotKeepsItsBytesWhateverHappensToTheText();
+    void aSnapshotSharesTheTextOnlyWhereItIsMostOfIt_data();
+    void aSnapshotSharesTheTextOnlyWhereItIsMostOfIt();
     void indexesLineFeedsBeyondFourGigabytes();
     void readsTheGoldenFiles_data();
     void readsTheGoldenFiles();
@@ -241,18 +243,48 @@ void tst_TextBuffer::undoRestoresTheSelectionAndNamesTheSpan()
 void tst_TextBuffer::aSnapshotKeepsItsBytesWhateverHappensToTheText()
 {
     std::optional<TextBuffer::Snapshot> snapshot;
+    std::string expected;
     {
         TextBuffer buffer;
-        buffer.replaceAll(TextBuffer::fromBytes("loaded text\r\nsecond line"));
+        buffer.replaceAll(TextBuffer::fromBytes("loaded " + std::string(2000000, 'a') + "\r\nsecond line"));
         buffer.insert(7, "typed ", Kind::Typing);
-        // Across the loaded block and the typed one.
-        snapshot = buffer.snapshot(2, 20);
-        QCOMPARE(snapshot->bytes(), buffer.text(2, 20));
+        // Across the loaded block and the typed one, most of what they hold: shared, not copied.
+        snapshot = buffer.snapshot(2, buffer.size() - 2);
+        expected = buffer.text(2, buffer.size() - 2);
+        QCOMPARE(snapshot->pieces().size(), std::size_t(3));
         buffer.remove(0, buffer.size());
         buffer.replaceAll(TextBuffer::fromBytes("another file"));
     }
-    QCOMPARE(QByteArray::fromStdString(snapshot->bytes()), QByteArray("aded typed text\r\ns"));
-    QCOMPARE(snapshot->size(), Offset(18));
+    QVERIFY(snapshot->bytes() == expected);
+    QCOMPARE(snapshot->size(), Offset(expected.size()));
+    QCOMPARE(expected.substr(0, 11), std::string("aded typed "));
+}
+
+void tst_TextBuffer::aSnapshotSharesTheTextOnlyWhereItIsMostOfIt_data()
+{
+    QTest::addColumn<Offset>("from");
+    QTest::addColumn<Offset>("to");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("all of it") << Offset(0) << Offset(1000000) << true;
+    QTest::newRow("more than half") << Offset(100) << Offset(900000) << true;
+    QTest::newRow("a few bytes") << Offset(10) << Offset(20) << false;
+}
+
+void tst_TextBuffer::aSnapshotSharesTheTextOnlyWhereItIsMostOfIt()
+{
+    QFETCH(Offset, from);
+    QFETCH(Offset, to);
+    QFETCH(bool, shared);
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes(std::string(1000000, 'x')));
+    const char* text = nullptr;
+    buffer.forEachPiece(0, 1, [&](std::string_view piece) {
+        text = piece.data();
+        return false;
+    });
+    const TextBuffer::Snapshot snapshot = buffer.snapshot(from, to);
+    QCOMPARE(snapshot.bytes(), buffer.text(from, to));
+    QCOMPARE(snapshot.pieces().front().data() == text + from, shared);
 }
 
 // The index keeps 32 bits an offset and where each 4 GiB begins; a text of many gigabytes

@@ -66,7 +66,8 @@ public:
     // Calls `visit` with the runs of bytes that make up [from, to), in order and without
     // copying, until it returns false.
     void forEachPiece(Offset from, Offset to, const std::function<bool(std::string_view)>& visit) const;
-    // [from, to) as it is now, whatever happens to the text later; costs a few words a piece.
+    // [from, to) as it is now, whatever happens to the text later: a few words a piece, or a
+    // copy of the bytes when they are a small part of what holds them.
     Snapshot snapshot(Offset from, Offset to) const;
 
     // --- Editing. `before` is the caret and selection as they were, for undo to restore.
@@ -113,8 +114,9 @@ private:
 };
 
 // The bytes stay where the text keeps them, in blocks that are only ever appended to; the
-// snapshot shares the blocks, so they outlive an edit, a load or the buffer itself. For the
-// clipboards, which hand out a selection long after it was made, and may be asked for none of it.
+// snapshot shares the blocks, so they outlive an edit, a load or the buffer itself. Bytes that
+// fill less than half of the blocks they lie in are copied instead. For the clipboards, which
+// hand out a selection long after it was made, and may be asked for none of it.
 class TextBuffer::Snapshot {
 public:
     Snapshot();
