@@ -35,13 +35,8 @@ win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 if xdotool search --onlyvisible --name "^Tevu zelm" >/dev/null 2>&1; then fail "the start showed a box"; fi
 read -r x y w h < <(window_geometry "$win")
-xdotool mousemove $((x + 604)) $((y + 360)) click 1
-wait_window "Save the effects.fxp" >/dev/null
-settle
-xdotool key ctrl+a
-xdotool type --delay 10 "$WORK/copy.fxp"
-xdotool key Return
-wait_gone "Save the effects.fxp"
+save_button
+answer_dialog "Save the effects.fxp" "$WORK/copy.fxp"
 settle
 cmp "$WORK/copy.fxp" "$WORK/expected" || fail "saved bytes differ: $(od -c "$WORK/copy.fxp" | head -3)"
 echo "ok: the file named on the command line was opened"

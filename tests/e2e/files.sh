@@ -11,8 +11,6 @@ start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 read -r x y w h < <(window_geometry "$win")
-open_button() { xdotool mousemove $((x + 604)) $((y + 280)) click 1; }
-save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
 
 open_button
 answer_dialog "Open effects.fxp" "$WORK/mixed.fxp"

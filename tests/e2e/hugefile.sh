@@ -10,7 +10,7 @@ win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 read -r x y w h < <(window_geometry "$win")
 
-xdotool mousemove $((x + 604)) $((y + 280)) click 1
+open_button
 answer_dialog "Open effects.fxp" "$WORK/huge.fxp"
 n=0
 until [ "$(count_colour "$x" "$y" 470 200 255 0 0)" -gt 1000 ]; do
@@ -22,7 +22,7 @@ xdotool mousemove $((x + 100)) $((y + 100)) click 1
 xdotool key ctrl+Home
 xdotool type "X"
 settle
-xdotool mousemove $((x + 604)) $((y + 360)) click 1
+save_button
 answer_dialog "Save the effects.fxp" "$WORK/saved.fxp"
 n=0
 until [ "$(stat -c %s "$WORK/saved.fxp" 2>/dev/null || echo 0)" -eq 104857601 ]; do

@@ -109,7 +109,12 @@ answer_dialog() {
     wait_gone "$1"
 }
 
-# now_ms: the monotonic clock in milliseconds.
+# open_button, save_button: click the main window's Open and Save buttons; x and y are the
+# caller's, the window's client area as window_geometry gave it.
+open_button() { xdotool mousemove $((x + 604)) $((y + 280)) click 1; }
+save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
+
+# now_ms: the wall clock (date has no monotonic one) in milliseconds.
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # settle: lets the program paint what it was just asked to.

@@ -16,7 +16,7 @@ start_load() {
     settle 1
     read -r x y w h < <(window_geometry "$WIN")
     xdotool type --delay 10 "old text"
-    xdotool mousemove $((x + 604)) $((y + 280)) click 1
+    open_button
     answer_dialog "Open effects.fxp" "$WORK/large.fxp"
     BOX=$(wait_window "$TITLE")
 }
@@ -33,7 +33,7 @@ kill -0 "$PROGRAM_PID" || fail "the program ended on Escape"
 # The window is live again, the caret in the pane where it was.
 xdotool type --delay 10 " kept"
 read -r x y w h < <(window_geometry "$WIN")
-xdotool mousemove $((x + 604)) $((y + 360)) click 1
+save_button
 answer_dialog "Save the effects.fxp" "$WORK/kept.fxp"
 settle
 check "the text after Escape on the box" "$(cat "$WORK/kept.fxp")" "old text kept"

@@ -10,7 +10,6 @@ start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 read -r x y w h < <(window_geometry "$win")
-save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
 
 xdotool type --delay 20 "hello world"
 settle
