@@ -3,6 +3,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "hoverbutton.h"
+#include "paintcounter.h"
 #include "ui_hoverbuttonform.h"
 
 #include <QAccessible>
@@ -39,21 +40,6 @@ struct Form {
     QLineEdit* edit;
     TVrDemoButton* button;
     QWidget* bystander;
-};
-
-// Counts paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
 };
 
 // Unknown: pixels that are none of the three, so that no row passes on a face drawn wrongly.
@@ -684,9 +670,9 @@ void tst_HoverButton::repaintsOnlyOnChange()
 
     // The bystander's repaint flushes every update the window has pending, the button's too.
     const auto settle = [&] {
-        bystanderPaints.count = 0;
+        bystanderPaints.paints = 0;
         form.bystander->update();
-        QTRY_VERIFY(bystanderPaints.count > 0);
+        QTRY_VERIFY(bystanderPaints.paints > 0);
     };
 
     // "caption" sets the caption to "Close Programm".
@@ -698,12 +684,12 @@ void tst_HoverButton::repaintsOnlyOnChange()
     };
     run(first);
     settle();
-    QVERIFY(buttonPaints.count > 0);
-    buttonPaints.count = 0;
+    QVERIFY(buttonPaints.paints > 0);
+    buttonPaints.paints = 0;
 
     run(again);
     settle();
-    QCOMPARE(buttonPaints.count, 0);
+    QCOMPARE(buttonPaints.paints, 0);
 }
 
 void tst_HoverButton::accessibleAsButton()

@@ -17,6 +17,7 @@
 
 #include "backgroundload.h"
 #include "core/exception.h"
+#include "paintcounter.h"
 #include "progressbox.h"
 #include "quitsignals.h"
 #include "windowfixture.h"
@@ -107,21 +108,6 @@ QPoint centreIn(const QWidget* widget, const QWidget* window)
 {
     return widget->mapTo(window, widget->rect().center());
 }
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // Notes when the window is blocked and unblocked by a modal box, which box that is and what
 // the pane shows meanwhile.
