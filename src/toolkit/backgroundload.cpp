@@ -1,5 +1,6 @@
 #include "backgroundload.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -17,6 +18,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a read may hold the window up before the progress box shows: under about a tenth of
+// a second a pause still reads as instant, and a box shown for less would only flash.
+constexpr auto loadMoment = 100ms;
 
 // Some 30 updates a second: smooth to the eye, and no more wake-ups than that.
 constexpr auto progressInterval = 33ms;
@@ -105,10 +110,10 @@ void waitUnderProgressBox(Worker& worker, QWidget* window)
 
 }
 
-TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window, std::chrono::milliseconds moment)
+TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window)
 {
     Worker worker(read);
-    if (!worker.thread().wait(QDeadlineTimer(moment)))
+    if (!worker.thread().wait(QDeadlineTimer(loadMoment)))
         waitUnderProgressBox(worker, window);
     // After a cancel the read stops at its next part.
     worker.thread().wait();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -9,14 +8,10 @@
 
 class QWidget;
 
-// How long a read may hold the window up before the progress box shows: under about a tenth of
-// a second a pause still reads as instant, and a box shown for less would only flash.
-inline constexpr std::chrono::milliseconds loadMoment{100};
-
 // Reads the effects file at `path` for the text pane of `window`, off the GUI thread, so that a
 // large file never freezes the window. Returns the text read, not yet any buffer's.
 //
-// Once the read has taken longer than the moment, the progress box shows: modal to the
+// Once the read has taken a tenth of a second, the progress box shows: modal to the
 // application like every other box, with the application title, "Loading ..." and a Cancel
 // button. Its nested loop keeps the windows painting while they take no input, so no command
 // can start meanwhile. Cancel, Escape and the box's close box stop the read and throw EAbort once
@@ -30,6 +25,5 @@ TextBuffer::Loaded readEffectsText(const std::string& path, QWidget* window);
 using BackgroundRead = std::function<TextBuffer::Loaded(
     const std::atomic<bool>& cancelled, const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)>;
 
-// readEffectsText's road for any read and any moment, so that tests can hold a read back.
-TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window,
-                                    std::chrono::milliseconds moment = loadMoment);
+// readEffectsText's road for any read, so that tests can supply their own.
+TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window);

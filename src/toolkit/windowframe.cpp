@@ -1,7 +1,7 @@
 #include "windowframe.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include <QGuiApplication>
@@ -9,23 +9,31 @@
 
 #include <xcb/xcb.h>
 
+#include "xatoms.h"
+
 namespace {
 
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
+// The frame is looked for on many of the window's events, so the atom is asked of the server
+// once (the program has one X connection for its whole life); a failed request is asked again.
+xcb_atom_t frameExtentsAtom(xcb_connection_t* connection)
+{
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (atom == XCB_ATOM_NONE)
+        atom = internAtom(connection, "_NET_FRAME_EXTENTS");
+    return atom;
+}
+
 QMargins frameExtentsProperty(xcb_connection_t* connection, xcb_window_t window)
 {
-    constexpr char name[] = "_NET_FRAME_EXTENTS";
-    const ReplyPointer<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, true, std::uint16_t(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    const xcb_atom_t atom = frameExtentsAtom(connection);
+    if (atom == XCB_ATOM_NONE)
         return {};
     const ReplyPointer<xcb_get_property_reply_t> property(
         xcb_get_property_reply(connection,
-                               xcb_get_property(connection, false, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                               xcb_get_property(connection, false, window, atom, XCB_ATOM_CARDINAL, 0, 4),
                                nullptr),
         &std::free);
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 16)
