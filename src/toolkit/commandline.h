@@ -7,6 +7,8 @@
 // What the program was started with: `quillstone [OPTION]... [FILE]`, read as GNU programs read
 // their arguments. FILE stays the bytes it was given, since a name the file system holds need
 // not be valid UTF-8 and no QString carries such a name back unchanged.
+// Not getopt_long: it complains on standard error under the full argv[0], keeps its place in the
+// global optind, and stops at the first operand when POSIXLY_CORRECT is set.
 struct CommandLine {
     // Set when the program answers and ends without a window: 0 after --help or --version,
     // 2 for a command line it cannot take.

@@ -10,6 +10,8 @@ class QProgressBar;
 // bytes done and a Cancel button. Cancel, Escape and the close box all ask to cancel, and the
 // box stays up, still modal, until its owner takes it down: the windows stay blocked until the
 // read has really stopped, so nothing can start in between.
+// Not QProgressDialog: it hides itself on Cancel and in closeEvent, and a modal one calls
+// processEvents() from setValue(), which would handle events, Cancel among them, inside the ticker.
 class ProgressBox : public QDialog {
     Q_OBJECT
 
