@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint64_t position = input.byte() | input.byte() << 8;
         const std::uint64_t length = input.byte() % 64;
         const std::string bytes = input.bytes(input.byte() % 32);
-        const std::string done = applyStep(buffer, model, choice, position, length, bytes);
-        require(done.find("another") == std::string::npos, "undo and redo give back the selection and the span they changed");
+        const AppliedStep done = applyStep(buffer, model, choice, position, length, bytes);
+        require(done.agrees, "undo and redo give back the selection and the span they changed");
         const std::string problem = differences(buffer, model, probe++);
         if (!problem.empty())
-            std::fprintf(stderr, "after %s: %s\n", done.c_str(), problem.c_str());
+            std::fprintf(stderr, "after %s: %s\n", done.what.c_str(), problem.c_str());
         require(problem.empty(), "the buffer agrees with a plain string");
     }
     return 0;

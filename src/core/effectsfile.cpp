@@ -70,8 +70,8 @@ bool lockFile(int fd, bool exclusive)
     return takeRecordLock(fd, exclusive ? F_WRLCK : F_RDLCK);
 }
 
-// The most a load may take: the bytes read and, when their line breaks are not all CR LF yet,
-// the normalised copy made beside them, which is about as large.
+// The most a load may take: its block is made twice the file's size, for line breaks that are
+// lone in the file and gain a byte each as they become CR LF.
 std::uint64_t largestLoad()
 {
     return memoryAllowance() / 2;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 
@@ -72,12 +71,14 @@ std::uint64_t cgroupsRoom()
     return room;
 }
 
-// What the limit `resource` leaves beyond `used` (unlimited when the system did not say).
-std::uint64_t limitRoom(int resource, std::uint64_t used)
+// What the limit `resource` leaves beyond what this process uses of it, the status field
+// `usedKey` (unlimited when the system did not say). The field is read only under a limit.
+std::uint64_t limitRoom(int resource, const char* usedKey)
 {
     rlimit limit{};
     if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return unlimited;
+    std::uint64_t used = kilobyteField("/proc/self/status", usedKey);
     if (used == unlimited)
         used = 0;
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
@@ -90,8 +91,8 @@ std::uint64_t memoryAllowance()
     try {
         std::uint64_t room = kilobyteField("/proc/meminfo", "MemAvailable:");
         room = std::min(room, cgroupsRoom());
-        room = std::min(room, limitRoom(RLIMIT_AS, kilobyteField("/proc/self/status", "VmSize:")));
-        room = std::min(room, limitRoom(RLIMIT_DATA, kilobyteField("/proc/self/status", "VmData:")));
+        room = std::min(room, limitRoom(RLIMIT_AS, "VmSize:"));
+        room = std::min(room, limitRoom(RLIMIT_DATA, "VmData:"));
         return room;
     } catch (const std::exception&) {
         return unlimited;   // a number the system wrote in a form we do not know: no limit known

@@ -1,6 +1,6 @@
 #include "piecetree.h"
 
-#include <memory>
+#include <algorithm>
 
 struct PieceTree::Node {
     TextPiece piece;

@@ -30,8 +30,6 @@ public:
     bool valid() const noexcept { return m_fd.valid(); }
     int error() const noexcept { return m_error; }
     int fd() const noexcept { return m_fd.get(); }
-    // Whether it has a name yet (it always has, where the file system makes no unnamed files).
-    bool named() const noexcept { return !m_path.empty(); }
 
     // Removes the file now.
     void discard() noexcept;

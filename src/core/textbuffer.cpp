@@ -26,7 +26,7 @@ struct Edit {
 };
 
 struct Step {
-    std::vector<Edit> edits;
+    Edit edit;
     TextBuffer::EditKind kind = TextBuffer::EditKind::Other;
     TextBuffer::Selection before;
     TextBuffer::Selection after;
@@ -118,33 +118,32 @@ struct TextBuffer::State {
         return PieceTree::piece(*block, start, bytes.size());
     }
 
-    bool joins(EditKind kind, Offset from, Offset to) const
+    // Whether `edit` carries on the last step: a run of typing (each insert where the last one
+    // ended), of Backspace (each removal ending where the last began) or of Delete at one place.
+    bool joins(EditKind kind, const Edit& edit) const
     {
         if (!groupOpen || undo.empty() || kind == EditKind::Other || undo.back().kind != kind)
             return false;
-        const Edit& last = undo.back().edits.back();
+        const Edit& last = undo.back().edit;
+        const bool inserting = last.removedBytes == 0 && edit.removedBytes == 0;
+        const bool removing = last.insertedBytes == 0 && edit.insertedBytes == 0;
         switch (kind) {
-        case EditKind::Typing: return from == last.at + last.insertedBytes;
-        case EditKind::Backspace: return to == last.at;
-        case EditKind::Delete: return from == last.at;
+        case EditKind::Typing: return inserting && edit.at == last.at + last.insertedBytes;
+        case EditKind::Backspace: return removing && edit.at + edit.removedBytes == last.at;
+        case EditKind::Delete: return removing && edit.at == last.at;
         case EditKind::Other: break;
         }
         return false;
     }
 
-    // The last edit and `edit` as one, when both only insert (a run of typing) or only remove
-    // (a run of Backspace or Delete).
-    static std::optional<Edit> mergedWith(const Edit& last, const Edit& edit, EditKind kind)
+    // The last edit and `edit`, which joins it, as one.
+    static Edit mergedWith(const Edit& last, const Edit& edit, EditKind kind)
     {
-        const bool inserting = last.removedBytes == 0 && edit.removedBytes == 0;
-        const bool removing = last.insertedBytes == 0 && edit.insertedBytes == 0;
-        if (kind == EditKind::Typing && inserting)
+        if (kind == EditKind::Typing)
             return Edit{last.at, {}, joined(last.inserted, edit.inserted), 0, last.insertedBytes + edit.insertedBytes};
-        if (kind == EditKind::Backspace && removing)
+        if (kind == EditKind::Backspace)
             return Edit{edit.at, joined(edit.removed, last.removed), {}, edit.removedBytes + last.removedBytes, 0};
-        if (kind == EditKind::Delete && removing)
-            return Edit{last.at, joined(last.removed, edit.removed), {}, last.removedBytes + edit.removedBytes, 0};
-        return std::nullopt;
+        return Edit{last.at, joined(last.removed, edit.removed), {}, last.removedBytes + edit.removedBytes, 0};
     }
 
     // Everything that may fail is done before the text changes, so an edit that runs out of
@@ -154,23 +153,14 @@ struct TextBuffer::State {
         const Offset caret = edit.at + edit.insertedBytes;
         const Offset from = edit.at;
         const Offset to = edit.at + edit.removedBytes;
-        const std::vector<TextPiece>& inserted = edit.inserted;
-        if (joins(kind, from, to)) {
-            std::vector<Edit>& edits = undo.back().edits;
-            if (std::optional<Edit> merged = mergedWith(edits.back(), edit, kind)) {
-                tree.replace(from, to, inserted);
-                edits.back() = std::move(*merged);
-            } else {
-                makeRoomForOne(edits);
-                tree.replace(from, to, inserted);
-                edits.push_back(std::move(edit));
-            }
+        if (joins(kind, edit)) {
+            Edit merged = mergedWith(undo.back().edit, edit, kind);
+            tree.replace(from, to, edit.inserted);
+            undo.back().edit = std::move(merged);
         } else {
-            Step step{{}, kind, before, {}};
-            step.edits.push_back(std::move(edit));
             makeRoomForOne(undo);
-            tree.replace(from, to, step.edits.back().inserted);
-            undo.push_back(std::move(step));
+            tree.replace(from, to, edit.inserted);
+            undo.push_back(Step{std::move(edit), kind, before, {}});
         }
         redo.clear();
         undo.back().after = Selection{caret, caret};
@@ -299,31 +289,6 @@ void TextBuffer::breakUndoGroup() noexcept { m_state->groupOpen = false; }
 bool TextBuffer::canUndo() const noexcept { return !m_state->undo.empty(); }
 bool TextBuffer::canRedo() const noexcept { return !m_state->redo.empty(); }
 
-namespace {
-
-// The one span a step's edits changed, in the text before the step: from `at`, `removed` bytes
-// gave way to `inserted` ones. Each edit's place is in the text its earlier edits left.
-TextBuffer::HistoryStep spanOf(const Step& step)
-{
-    using Offset = TextBuffer::Offset;
-    Offset start = step.edits.front().at;
-    Offset endBefore = start;  // the span's end in the text before the step
-    Offset endNow = start;     // and in the text the edits so far have left
-    for (const Edit& edit : step.edits) {
-        // Bytes the span does not hold yet are still the text before the step: taking them in
-        // moves both ends alike.
-        start = std::min(start, edit.at);
-        if (edit.at + edit.removedBytes > endNow) {
-            endBefore += edit.at + edit.removedBytes - endNow;
-            endNow = edit.at + edit.removedBytes;
-        }
-        endNow = endNow - edit.removedBytes + edit.insertedBytes;
-    }
-    return {{}, start, endBefore - start, endNow - start};
-}
-
-}
-
 std::optional<TextBuffer::HistoryStep> TextBuffer::undo()
 {
     State& state = *m_state;
@@ -331,13 +296,13 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::undo()
         return std::nullopt;
     makeRoomForOne(state.redo);
     const Step& step = state.undo.back();
-    const HistoryStep redone = spanOf(step);
-    for (auto edit = step.edits.rbegin(); edit != step.edits.rend(); ++edit)
-        state.tree.replace(edit->at, edit->at + edit->insertedBytes, edit->removed);
+    const Edit& edit = step.edit;
+    state.tree.replace(edit.at, edit.at + edit.insertedBytes, edit.removed);
+    const HistoryStep undone{step.before, edit.at, edit.insertedBytes, edit.removedBytes};
     state.redo.push_back(std::move(state.undo.back()));
     state.undo.pop_back();
     state.groupOpen = false;
-    return HistoryStep{state.redo.back().before, redone.at, redone.inserted, redone.removed};
+    return undone;
 }
 
 std::optional<TextBuffer::HistoryStep> TextBuffer::redo()
@@ -347,13 +312,12 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::redo()
         return std::nullopt;
     makeRoomForOne(state.undo);
     const Step& step = state.redo.back();
-    HistoryStep redone = spanOf(step);
-    for (const Edit& edit : step.edits)
-        state.tree.replace(edit.at, edit.at + edit.removedBytes, edit.inserted);
+    const Edit& edit = step.edit;
+    state.tree.replace(edit.at, edit.at + edit.removedBytes, edit.inserted);
+    const HistoryStep redone{step.after, edit.at, edit.removedBytes, edit.insertedBytes};
     state.undo.push_back(std::move(state.redo.back()));
     state.redo.pop_back();
     state.groupOpen = false;
-    redone.selection = state.undo.back().after;
     return redone;
 }
 

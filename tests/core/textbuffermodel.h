@@ -41,9 +41,13 @@ public:
                 || (kind == Kind::Backspace && to == m_undo.back().lastAt)
                 || (kind == Kind::Delete && from == m_undo.back().lastAt));
         if (!joins)
-            m_undo.push_back(Step{text, {}, kind, before, {}, 0, 0});
+            m_undo.push_back(Step{text, {}, kind, before, {}, 0, 0, {{}, from, 0, 0}});
         text.replace(std::size_t(from), std::size_t(to - from), bytes);
         Step& step = m_undo.back();
+        // The step's span in the text before it: a run of Backspace grows it to the front.
+        step.span.at = std::min(step.span.at, from);
+        step.span.removed += to - from;
+        step.span.inserted += bytes.size();
         step.textAfter = text;
         step.lastAt = from;
         step.lastEnd = from + bytes.size();
@@ -54,26 +58,28 @@ public:
 
     void breakGroup() { m_open = false; }
 
-    std::optional<TextBuffer::Selection> undo()
+    std::optional<TextBuffer::HistoryStep> undo()
     {
         if (m_undo.empty())
             return std::nullopt;
         m_redo.push_back(m_undo.back());
         m_undo.pop_back();
-        text = m_redo.back().textBefore;
+        const Step& step = m_redo.back();
+        text = step.textBefore;
         m_open = false;
-        return m_redo.back().before;
+        return TextBuffer::HistoryStep{step.before, step.span.at, step.span.inserted, step.span.removed};
     }
 
-    std::optional<TextBuffer::Selection> redo()
+    std::optional<TextBuffer::HistoryStep> redo()
     {
         if (m_redo.empty())
             return std::nullopt;
         m_undo.push_back(m_redo.back());
         m_redo.pop_back();
-        text = m_undo.back().textAfter;
+        const Step& step = m_undo.back();
+        text = step.textAfter;
         m_open = false;
-        return m_undo.back().after;
+        return TextBuffer::HistoryStep{step.after, step.span.at, step.span.removed, step.span.inserted};
     }
 
     bool canUndo() const { return !m_undo.empty(); }
@@ -116,6 +122,7 @@ private:
         TextBuffer::Selection after;
         Offset lastAt;   // where the step's last edit starts
         Offset lastEnd;  // and where what it inserted ends
+        TextBuffer::HistoryStep span;  // what the step changed, as redo tells it
     };
     std::vector<Step> m_undo;
     std::vector<Step> m_redo;
@@ -189,22 +196,17 @@ inline std::string differences(const TextBuffer& buffer, const TextBufferModel& 
     return out.str();
 }
 
-// Whether `after` is `before` with only the span of `step` changed: the same bytes in front of
-// it and behind it, and the span's two lengths true.
-inline bool changedOnlyIn(const std::string& before, const std::string& after, const TextBuffer::HistoryStep& step)
-{
-    const std::uint64_t end = step.at + step.removed;
-    if (end > before.size() || step.at + step.inserted > after.size()
-        || before.size() - step.removed + step.inserted != after.size())
-        return false;
-    return before.compare(0, step.at, after, 0, step.at) == 0
-        && before.compare(end, std::string::npos, after, step.at + step.inserted, std::string::npos) == 0;
-}
+// What a step of a session did, and whether the buffer answered it as the model did (an undo or
+// a redo giving back the same selection and span).
+struct AppliedStep {
+    std::string what;
+    bool agrees = true;
+};
 
 // One step of a random session, the same on both: `choice` picks what and whether it happens at
 // the caret (so that runs of typing, Backspace and Delete come up) or at `position`; `length`
-// is how many bytes it takes away, `bytes` what it types or pastes. Says what it did.
-inline std::string applyStep(TextBuffer& buffer, TextBufferModel& model, unsigned choice, std::uint64_t position,
+// is how many bytes it takes away, `bytes` what it types or pastes.
+inline AppliedStep applyStep(TextBuffer& buffer, TextBufferModel& model, unsigned choice, std::uint64_t position,
                              std::uint64_t length, const std::string& bytes)
 {
     using Kind = TextBuffer::EditKind;
@@ -224,55 +226,49 @@ inline std::string applyStep(TextBuffer& buffer, TextBufferModel& model, unsigne
     case 0: case 1: case 2: case 12:
         buffer.insert(at, bytes, Kind::Typing, before);
         edited(at, at, bytes, Kind::Typing);
-        return "type";
+        return {"type"};
     case 3: case 4: case 13: {
         const Kind kind = what == 3 ? Kind::Backspace : Kind::Delete;
         buffer.remove(at, to, kind, before);
         edited(at, to, {}, kind);
-        return kind == Kind::Backspace ? "backspace" : "delete";
+        return {kind == Kind::Backspace ? "backspace" : "delete"};
     }
     case 5:
         buffer.insert(at, bytes, Kind::Other, before);
         edited(at, at, bytes, Kind::Other);
-        return "insert";
+        return {"insert"};
     case 6:
         buffer.remove(at, to, Kind::Other, before);
         edited(at, to, {}, Kind::Other);
-        return "remove";
+        return {"remove"};
     case 7:
         buffer.replace(at, to, bytes, before);
         edited(at, to, bytes, Kind::Other);
-        return "replace";
+        return {"replace"};
     case 8: case 9: {
-        const std::string before = model.text;
         const auto step = buffer.undo();
         const auto expected = model.undo();
         if (expected)
-            model.caret = expected->position;
-        if (step.has_value() != expected.has_value() || (step && step->selection != *expected))
-            return "undo gave another selection";
-        return !step || changedOnlyIn(before, model.text, *step) ? "undo" : "undo gave another span than it changed";
+            model.caret = expected->selection.position;
+        return {"undo", step == expected};
     }
     case 10: case 14: {
-        const std::string before = model.text;
         const auto step = buffer.redo();
         const auto expected = model.redo();
         if (expected)
-            model.caret = expected->position;
-        if (step.has_value() != expected.has_value() || (step && step->selection != *expected))
-            return "redo gave another selection";
-        return !step || changedOnlyIn(before, model.text, *step) ? "redo" : "redo gave another span than it changed";
+            model.caret = expected->selection.position;
+        return {"redo", step == expected};
     }
     default:
         if (position % 8 == 0) {
             buffer.replaceAll(TextBuffer::fromBytes(bytes));
             model.replaceAll(normaliseLineBreaksReference(bytes));
             model.caret = 0;
-            return "replaceAll";
+            return {"replaceAll"};
         }
         buffer.breakUndoGroup();
         model.breakGroup();
         model.caret = position % (size + 1);
-        return "caret moved";
+        return {"caret moved"};
     }
 }

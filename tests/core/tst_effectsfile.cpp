@@ -327,8 +327,8 @@ void tst_EffectsFile::refusesMoreThanTheCapacity_data()
     QTest::newRow("reported as empty, over") << "/proc/self/status" << 20ull << false;
 }
 
-// A text may take half the memory the process has left: the other half is for the copy that
-// makes its line breaks CR LF. A child is left exactly twice `capacity` bytes under its data
+// A text may take half the memory the process has left: its block is made twice its size, for
+// lone line breaks that gain a byte as they become CR LF. A child is left exactly twice `capacity` bytes under its data
 // limit, after one read of the file has readied its heap for the next, so that this one takes
 // no memory the limit counts; a refusal leaves no file descriptor open.
 void tst_EffectsFile::refusesMoreThanTheCapacity()

@@ -77,12 +77,14 @@ QString runSession(std::uint64_t seed, int steps, int checkEvery = 1, bool reloa
         const std::uint64_t position = reloads ? random() : random() | 1;
         const std::uint64_t length = random() % 4 == 0 ? random() % 40 : random() % 3;
         const std::string bytes = randomBytes(random);
-        const std::string done = applyStep(buffer, model, choice, position, length, bytes);
+        const AppliedStep done = applyStep(buffer, model, choice, position, length, bytes);
         const bool check = step % checkEvery == 0 || step == steps - 1;
-        const std::string problem = check ? differences(buffer, model, random()) : std::string();
-        if (!problem.empty() || done.find("another") != std::string::npos) {
+        std::string problem = check ? differences(buffer, model, random()) : std::string();
+        if (!done.agrees)
+            problem += "another selection or span than the model's; ";
+        if (!problem.empty()) {
             return QString("seed %1, step %2 (%3): %4")
-                .arg(seed).arg(step).arg(QString::fromStdString(done), QString::fromStdString(problem));
+                .arg(seed).arg(step).arg(QString::fromStdString(done.what), QString::fromStdString(problem));
         }
     }
     return {};
@@ -409,13 +411,12 @@ void tst_TextBuffer::growsForMoreThanExpected()
 void tst_TextBuffer::keepsTheBytesWhereTheyWereRead_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("inPlace");
-    QTest::newRow("all CR LF") << QByteArray("first\r\nsecond\r\nthird") << true;
+    QTest::newRow("all CR LF") << QByteArray("first\r\nsecond\r\nthird");
     QByteArray large;
     for (int line = 0; line < 100000; ++line)
         large += "a line of an effects file\r\n";
-    QTest::newRow("all CR LF, megabytes") << large << true;
-    QTest::newRow("LF, normalised where it was read") << QByteArray("first\nsecond\n") << true;
+    QTest::newRow("all CR LF, megabytes") << large;
+    QTest::newRow("LF, normalised where it was read") << QByteArray("first\nsecond\n");
 }
 
 // The block's bytes are the ones written where the builder said: no second copy of the text.

@@ -19,7 +19,8 @@ public:
     // Opens the file at `path` and takes a shared lock on it. Throws "Cannot open file %s" when
     // it cannot be opened for reading (missing, no right, not a regular file, locked by another
     // program, flock or record lock alike) and "Text exceeds memo capacity", before anything is
-    // read, when this process could not hold its text.
+    // read (a file whose size reads as 0, as some kernel files do, is read to learn its size),
+    // when this process could not hold its text.
     explicit EffectsFileReader(const std::string& path);
 
     // How many bytes the text holds: the file's size when it was opened.
@@ -53,8 +54,9 @@ private:
 // process may not write, or one whose owner the new file cannot take over is rewritten in place
 // instead, after its room is reserved. Throws "Cannot create file %s" when the target cannot be
 // written (not a regular file, no right, read-only, locked by another program), "Stream write
-// error" when the bytes could not all be written; the old file is then as it was (a rewrite in
-// place that fails midway, after the room was found, is the one exception).
+// error" when the bytes could not all be written; the old file is then as it was. A rewrite in
+// place first writes the whole new text to a recovery copy and fails before touching the file
+// when it cannot; one that fails midway leaves that copy, which the next start names.
 void writeEffectsFile(const std::string& path, std::span<const std::string_view> pieces);
 
 // The same for a text in one piece.

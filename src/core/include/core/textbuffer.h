@@ -40,7 +40,7 @@ public:
 
     // A file read and normalised, not yet any buffer's text. Made by read(), on any thread.
     class Loaded;
-    // Bytes of the text as they were when taken, without a copy of them.
+    // Bytes of the text as they were when taken, whatever happens to the text later.
     class Snapshot;
 
     TextBuffer();
@@ -80,13 +80,14 @@ public:
 
     // --- Undo and redo. Each returns what its step did, or nothing when there was no step:
     // the selection to show afterwards (the one before the step on undo, the caret after it on
-    // redo) and the one span the text changed in, `removed` bytes at `at` giving way to
-    // `inserted` ones. The span covers every edit of the step and what lies between them.
+    // redo) and the span the text changed in, `removed` bytes at `at` giving way to `inserted`
+    // ones.
     struct HistoryStep {
         Selection selection;
         Offset at = 0;
         Offset removed = 0;
         Offset inserted = 0;
+        friend bool operator==(const HistoryStep&, const HistoryStep&) = default;
     };
     bool canUndo() const noexcept;
     bool canRedo() const noexcept;
