@@ -16,7 +16,6 @@ class TextCodec;
 // How the pane lays out text: the same for every piece until the font or the width changes.
 struct LayoutFormat {
     QFont font;
-    QPaintDevice* device = nullptr;
     qreal width = 0;          // of a row
     int rowHeight = 1;
     qreal boxWidth = 0;       // of a byte's box, label and frame
@@ -77,7 +76,6 @@ public:
 
     LineLayout(const TextBuffer& buffer, UnitBytes& unitBytes, std::uint64_t start, std::uint64_t length);
 
-    std::uint64_t length() const { return m_length; }
     // An edit before the line moved it.
     void moveTo(std::uint64_t start) { m_start = start; }
     std::size_t pieceCount() const { return m_pieces.size(); }
@@ -88,7 +86,6 @@ public:
 
     // Rows of a piece: known once laid out, one until then.
     int rows(std::size_t piece) const { return m_pieces[piece].rows > 0 ? m_pieces[piece].rows : 1; }
-    bool measured(std::size_t piece) const { return m_pieces[piece].rows > 0; }
     std::uint64_t knownRows() const { return m_knownRows; }
 
     LaidPiece* laid(std::size_t piece) const { return m_pieces[piece].laid.get(); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFontMetricsF>
@@ -20,7 +19,6 @@
 
 #include "backgroundload.h"
 #include "bytebox.h"
-#include "textpanemenu.h"
 #include "textclipboard.h"
 #include "textpanemenu.h"
 
@@ -413,7 +411,6 @@ void TextPane::relayout()
 {
     LayoutFormat format;
     format.font = font();
-    format.device = viewport();
     format.width = std::max(1, viewport()->width() - 2 * margin);
     const QFontMetricsF metrics(format.font, viewport());
     format.rowHeight = std::max(1, int(std::ceil(metrics.height())));
@@ -585,8 +582,9 @@ void TextPane::paintEvent(QPaintEvent* event)
         if (selectionStart < pieceEnd && selectionEnd > pieceStart) {
             const int from = laid.layoutPosition(laid.unitOf(std::max(selectionStart, pieceStart) - pieceStart));
             int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, pieceEnd) - pieceStart));
-            // A selected line break shows as a selected space after the line.
-            if (selectionEnd > pieceEnd)
+            // A selected line break shows as a selected space after the line; the cut between
+            // two pieces of a long line is no break.
+            if (selectionEnd > pieceEnd && row.piece + 1 == m_layout.line(row.line).pieceCount())
                 ++to;
             selections.append({from, to - from, selected});
         }

@@ -104,8 +104,6 @@ private:
         RowUp, RowDown, PageUp, PageDown, TextStart, TextEnd
     };
 
-    // Mutable: the layout is a cache, filled by const queries too.
-    PaneLayout& layout() const { return m_layout; }
     void relayout();
     void updateScrollBar();
     void ensureCaretVisible();
@@ -133,7 +131,7 @@ private:
 
     TextCodec m_codec;
     TextBuffer m_buffer;
-    mutable PaneLayout m_layout;
+    mutable PaneLayout m_layout;   // a cache, filled by const queries too
     CaretBlink m_blink;
     Offset m_anchor = 0;
     Offset m_position = 0;

@@ -232,8 +232,6 @@ QString TextPaneAccessible::attributes(int offset, int* startOffset, int* endOff
 QRect TextPaneAccessible::characterRect(int offset) const
 {
     const QRect rect = pane().characterRect(byteOf(offset));
-    if (rect.isNull())
-        return QRect();
     return QRect(pane().viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include <QChar>
+
 namespace {
 
 constexpr TextUnitMap::Offset chunkSize = 64 * 1024;
 
 bool isAscii(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }
 
@@ -37,16 +37,13 @@ TextUnitMap::Offset TextUnitMap::cutAtOrAfter(Offset offset, Offset limit) const
 
 TextUnitMap::Offset TextUnitMap::chunkEnd(Offset from, Offset limit) const
 {
-    Offset at = from + chunkSize;
-    while (at < limit) {
-        const std::string ahead = m_buffer.text(at, std::min(limit, at + chunkSize));
-        for (std::size_t i = 0; i < ahead.size(); ++i) {
-            if (isAscii(ahead[i]))
-                return at + i;
-        }
-        at += ahead.size();
-    }
-    return limit;
+    Offset at = std::min(limit, from + chunkSize);
+    m_buffer.forEachPiece(at, limit, [&](std::string_view piece) {
+        const auto ascii = std::find_if(piece.begin(), piece.end(), isAscii);
+        at += Offset(ascii - piece.begin());
+        return ascii == piece.end();
+    });
+    return at;
 }
 
 std::vector<TextUnitMap::Chunk> TextUnitMap::countRange(Offset from, Offset to) const
@@ -135,7 +132,7 @@ TextUnitMap::Offset TextUnitMap::byteOf(Offset units) const
             ++runEnd;
         const std::u16string run = m_codec.decode(std::string_view(bytes).substr(at, runEnd - at));
         for (std::size_t k = 0; k < run.size();) {
-            const std::size_t length = isHighSurrogate(run[k]) && k + 1 < run.size() && isLowSurrogate(run[k + 1]) ? 2 : 1;
+            const std::size_t length = QChar::isHighSurrogate(run[k]) && k + 1 < run.size() && QChar::isLowSurrogate(run[k + 1]) ? 2 : 1;
             if (unit + length > units)
                 return firstByte + at;
             at += m_codec.encode(std::u16string_view(run).substr(k, length)).size();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "linelayout.h"
 #include "textpane.h"
 
 namespace {
@@ -272,7 +273,8 @@ void tst_TextPane::signalsOfAnEdit()
     QCOMPARE(copyAvailable.last().at(0).toBool(), false);
     QCOMPARE(undoAvailable.count(), 1);
     QVERIFY(undoAvailable.last().at(0).toBool());
-    QVERIFY(caret.count() >= 3);
+    // Right, the selection, the "y" and the undo each moved it.
+    QCOMPARE(caret.count(), 4);
 }
 
 void tst_TextPane::mouse_data()
@@ -366,7 +368,7 @@ void tst_TextPane::inputMethodPreeditAndCommit()
     QApplication::sendEvent(m_pane.get(), &replace);
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("ab X"));
     QTest::keyClick(m_pane.get(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(bytes(m_pane->buffer().text()).left(3), QByteArray("ab "));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("ab \xe4\xbd\xa0"));
 }
 
 void tst_TextPane::inputMethodQueries()
@@ -487,10 +489,11 @@ void tst_TextPane::rowsWrapAtTheWidth()
     QTest::keyClick(m_pane.get(), Qt::Key_Home);
     QVERIFY(m_pane->cursorPosition() > 0);
     QVERIFY(m_pane->cursorRect().y() > m_pane->characterRect(0).y());
-    const int narrowMaximum = m_pane->verticalScrollBar()->maximum();
+    // A wider pane holds more on each row: the last word comes up.
+    const Offset last = m_pane->buffer().size() - 1;
+    const int narrowY = m_pane->characterRect(last).y();
     m_pane->resize(600, 200);
-    QTRY_VERIFY(m_pane->verticalScrollBar()->maximum() < narrowMaximum || narrowMaximum == 0);
-    QCOMPARE(m_pane->characterRect(5).y(), m_pane->characterRect(0).y());
+    QTRY_VERIFY(m_pane->characterRect(last).y() < narrowY);
 }
 
 void tst_TextPane::pageDownKeepsTheColumnAndScrolls()
@@ -546,7 +549,7 @@ void tst_TextPane::paintsTextSelectionAndBoxes()
     m_pane->setPalette(palette);
     show("text \xff\x01 more\r\nsecond line");
     m_pane->setSelection(10, 18);
-    const QImage image = m_pane->viewport()->grab().toImage();
+    QImage image = m_pane->viewport()->grab().toImage();
     // Text is antialiased: a pixel counts for the colour it is mostly.
     const auto count = [&](QRect area, QColor colour) {
         int n = 0;
@@ -572,6 +575,19 @@ void tst_TextPane::paintsTextSelectionAndBoxes()
     QVERIFY(box.width() > m_pane->characterRect(4).width());
     QVERIFY(count(box, Qt::red) > box.height());
     QVERIFY(m_pane->characterRect(6).left() >= box.right());
+
+    // Where a long line is cut into pieces there is no line break: nothing selected after the
+    // piece's last character.
+    show(QByteArray(3 * TextPane::Offset(LineLayout::pieceBytes) / 2, 'a'));
+    const Offset lastOfPiece = LineLayout::pieceBytes - 1;
+    m_pane->setSelection(lastOfPiece - 100, lastOfPiece + 100);
+    image = m_pane->viewport()->grab().toImage();
+    const QRect beforeCut = m_pane->characterRect(lastOfPiece);
+    QVERIFY(m_pane->characterRect(lastOfPiece + 1).top() > beforeCut.top());
+    QVERIFY2(beforeCut.right() + 8 < m_pane->viewport()->width(), "the piece's last row must be short");
+    QVERIFY(count(beforeCut, Qt::blue) > 0);
+    const QRect afterCut(beforeCut.right() + 2, beforeCut.top() + 2, 2, beforeCut.height() - 4);
+    QCOMPARE(count(afterCut, Qt::blue), 0);
 }
 
 void tst_TextPane::caretStopsBlinkingWithoutInput()
