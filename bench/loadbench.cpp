@@ -33,10 +33,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "hoverbutton.h"
-#include "modalboxes.h"
+#include "controls/hoverbutton.h"
+#include "controls/modalboxes.h"
 #include "core/textbuffer.h"
-#include "textpane.h"
+#include "textpane/textpane.h"
 #include "tform1.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "application.h"
+#include "shell/application.h"
 #include "tform1.h"
 
 int main(int argc, char* argv[])

@@ -5,12 +5,12 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "arrownavigation.h"
-#include "failurereport.h"
-#include "filedrop.h"
-#include "modalboxes.h"
-#include "placement.h"
-#include "windowframe.h"
+#include "controls/arrownavigation.h"
+#include "shell/failurereport.h"
+#include "controls/filedrop.h"
+#include "controls/modalboxes.h"
+#include "controls/placement.h"
+#include "platform/windowframe.h"
 
 namespace {
 

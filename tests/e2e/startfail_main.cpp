@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "application.h"
+#include "shell/application.h"
 #include "core/exception.h"
 
 class ModalBoxes;

@@ -1,0 +1,90 @@
+#include "shell/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QIcon>
+#include <QSessionManager>
+
+#include "commandline.h"
+#include "shell/failurereport.h"
+#include "quitsignals.h"
+#include "unfinishedsaves.h"
+
+namespace {
+
+// The file to open at start, as absolute bytes; or the answer on the terminal and the end.
+std::optional<std::string> takeCommandLine(int& argc, char** argv)
+{
+    const CommandLine commandLine = parseCommandLine(argc, argv, QUILLSTONE_VERSION);
+    if (commandLine.exitCode) {
+        std::fputs(commandLine.output.c_str(), stdout);
+        std::fputs(commandLine.errors.c_str(), stderr);
+        std::exit(*commandLine.exitCode);
+    }
+    // Every argument is the program's own (Qt's options are refused above, or were a FILE
+    // after "--"), so Qt is given none of them.
+    argc = 1;
+    if (!commandLine.file)
+        return std::nullopt;
+    return absoluteFileSystemPath(*commandLine.file);
+}
+
+}
+
+Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
+
+Application::Application(int& argc, char** argv, std::optional<std::string> startFile)
+    : QApplication(argc, argv), m_startFile(std::move(startFile))
+{
+    setApplicationName(QStringLiteral("quillstone"));
+    setApplicationVersion(QStringLiteral(QUILLSTONE_VERSION));
+    setDesktopFileName(QStringLiteral("quillstone"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
+    // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
+    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
+    // A session manager would start the program again with Qt's -session option, which the
+    // command line refuses; there is nothing to restore, so it is asked not to.
+    connect(this, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    watchQuitSignals(this);
+}
+
+// The main window goes before the application object.
+Application::~Application() = default;
+
+void Application::setTitle(const QString& title)
+{
+    m_title = title;
+    m_boxes.setTitle(title);
+}
+
+void Application::adoptMainWindow(std::unique_ptr<QWidget> window)
+{
+    m_mainWindow = std::move(window);
+    // The taskbar entry shows the application's title, not the window's caption.
+    m_mainWindow->setWindowIconText(m_title);
+    m_boxes.setMainWindow(m_mainWindow.get());
+}
+
+int Application::run()
+{
+    // Linux launchers pass no show command, so the window starts in the normal state.
+    m_mainWindow->show();
+    // Once the loop runs, over the window: a save of an earlier run that a kill cut short; then
+    // the file named on the command line, like a command, its failure in the error box.
+    // One after the other in one call, so that the open never starts inside the report's box.
+    QMetaObject::invokeMethod(this, [this] {
+        reportUnfinishedSaves(m_boxes);
+        if (m_openAtStart)
+            runCommand(m_boxes, m_openAtStart);
+    }, Qt::QueuedConnection);
+    return exec();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    runCommand(m_boxes, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+
+#include "shell/startupfailure.h"
+#include "controls/systemboxes.h"
+
+// The application shell: the command line, the title, the one main window, the event loop and
+// the boxes that report failures. main() makes three calls on it: setTitle, createForm, run.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    // Reads the command line first: --help, --version and a command line it cannot take are
+    // answered on the terminal, and the process ends there, before Qt looks for a display.
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    void setTitle(const QString& title);
+
+    // Builds the main window, hidden. A failure while it is built shows the "Application Error"
+    // box and gives false: the program then ends with exit code 1 without a window. A file
+    // named on the command line goes to the form's openFile once the loop runs.
+    template <class Form>
+    bool createForm()
+    {
+        try {
+            auto form = std::make_unique<Form>(m_boxes);
+            if (m_startFile)
+                m_openAtStart = [window = form.get(), path = *m_startFile] { window->openFile(path); };
+            adoptMainWindow(std::move(form));
+            return true;
+        } catch (...) {
+            showStartupFailure(std::current_exception());
+            return false;
+        }
+    }
+
+    // Shows the main window and runs the event loop until it is closed; the exit code.
+    int run();
+
+    // Delivers an event. A failure while a window handles it (a paste beyond memory, say) ends
+    // that event's handling only: it is reported as a command's is, and the loop goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    Application(int& argc, char** argv, std::optional<std::string> startFile);
+    void adoptMainWindow(std::unique_ptr<QWidget> window);
+
+    std::optional<std::string> m_startFile;
+    std::function<void()> m_openAtStart;
+    QString m_title;
+    SystemBoxes m_boxes;
+    std::unique_ptr<QWidget> m_mainWindow;
+};

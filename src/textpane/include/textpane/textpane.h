@@ -1,0 +1,155 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+
+#include "textpane/caretblink.h"
+#include "textpane/panelayout.h"
+#include "core/textbuffer.h"
+#include "core/textcodec.h"
+
+// The text pane: the effects file's text as bytes in a TextBuffer, every line break CR LF, shown
+// through the locale's codec in rows wrapped at the pane's width. Only what is on screen is
+// decoded and laid out, so a 100 MB file or a 10 MB line costs no more than a short one.
+// Positions are byte offsets; the caret steps by grapheme, a byte that does not decode is one
+// step and shown as a box with its hex value.
+class TextPane : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    using Offset = TextBuffer::Offset;
+
+    explicit TextPane(QWidget* parent = nullptr);
+
+    TextBuffer& buffer() { return m_buffer; }
+    const TextBuffer& buffer() const { return m_buffer; }
+    const TextCodec& codec() const { return m_codec; }
+
+    // The whole text decoded, for tests and small texts.
+    QString text() const;
+    // The text encoded through the codec replaces everything; the history is cleared.
+    void setText(const QString& text);
+
+    // Reads the file and shows its text; a failure throws and changes nothing. False when the
+    // file was still growing: the text is then what it held when it was opened.
+    bool loadFromFile(const QString& path);
+    // The same for a path as the file system's bytes, which need not be valid UTF-8.
+    bool loadFromFile(const std::string& path);
+    void saveToFile(const QString& path) const;
+    // The whole text at once, unless it is the pane's own already: then caret, selection and
+    // scroll position stay.
+    void replaceText(TextBuffer::Loaded loaded);
+
+    Offset cursorPosition() const { return m_position; }
+    Offset anchorPosition() const { return m_anchor; }
+    void setSelection(Offset anchor, Offset position);
+    bool hasSelection() const { return m_anchor != m_position; }
+    TextBuffer::Snapshot selectedText() const;
+    // As a paste: replaces the selection, one undo step.
+    void insertBytes(std::string_view bytes);
+
+    // In viewport coordinates; a caret or character off screen gets a rectangle outside it.
+    QRect cursorRect() const;
+    QRect characterRect(Offset offset) const;
+    Offset offsetAt(QPoint viewportPoint) const;
+
+    bool caretBlinking() const { return m_blink.blinking(); }
+    bool caretShown() const { return m_blink.visible(); }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public slots:
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void deleteSelection();
+
+signals:
+    void textEdited(TextBuffer::Offset at, TextBuffer::Offset removedBytes, TextBuffer::Offset insertedBytes);
+    // The whole text replaced by a load or setText.
+    void textReplaced();
+    void cursorPositionChanged();
+    void selectionChanged();
+    void undoAvailable(bool available);
+    void redoAvailable(bool available);
+    void copyAvailable(bool available);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    enum class Motion {
+        NextCharacter, PreviousCharacter, NextWord, PreviousWord, RowStart, RowEnd,
+        RowUp, RowDown, PageUp, PageDown, TextStart, TextEnd
+    };
+
+    void relayout();
+    void updateScrollBar();
+    void ensureCaretVisible();
+    int visibleRows() const;
+    std::optional<int> screenRow(RowPos row) const;
+    QRect rectOfUnit(Offset offset, bool wholeCharacter) const;
+
+    Offset moved(Offset from, Motion motion);
+    Offset nextPosition(Offset from, QTextLayout::CursorMode mode);
+    Offset previousPosition(Offset from, QTextLayout::CursorMode mode);
+    Offset rowsAway(Offset from, int rows);
+    Offset snapped(Offset offset) const;
+    void moveCaret(Offset position, bool keepAnchor);
+    void setCaret(Offset anchor, Offset position);
+    void selectWordAt(Offset offset);
+    void selectRowAt(Offset offset);
+
+    void edit(Offset from, Offset to, std::string_view bytes, TextBuffer::EditKind kind);
+    void typeText(const QString& text);
+    void replaceAll(TextBuffer::Loaded loaded);
+    void afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::HistoryStep> step);
+    void announceHistory();
+    void setPrimarySelection();
+    void pastePrimarySelection(Offset at);
+
+    TextCodec m_codec;
+    TextBuffer m_buffer;
+    mutable PaneLayout m_layout;   // a cache, filled by const queries too
+    CaretBlink m_blink;
+    Offset m_anchor = 0;
+    Offset m_position = 0;
+    qreal m_desiredX = -1;        // the column Up/Down and PgUp/PgDn keep, -1 none
+    RowPos m_top;                 // the first row shown
+    int m_topIndex = 0;           // the scroll bar's value for m_top
+    bool m_syncingScrollBar = false;
+    bool m_couldUndo = false;
+    bool m_couldRedo = false;
+    QString m_preedit;
+    int m_preeditCursor = 0;
+    // Mouse selection: by character, or by word after a double click.
+    bool m_dragging = false;
+    bool m_byWords = false;
+    Offset m_wordAnchorStart = 0;
+    Offset m_wordAnchorEnd = 0;
+    QPoint m_dragPoint;
+    QBasicTimer m_autoScroll;
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
+};

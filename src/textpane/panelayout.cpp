@@ -1,0 +1,247 @@
+#include "textpane/panelayout.h"
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// Laid-out pieces kept: a few screens of short lines, or of a long line's pieces, whose shaped
+// glyphs take some tens of bytes a character.
+constexpr std::size_t keptPieces = 400;
+constexpr qsizetype keptUnits = 256 * 1024;
+
+}
+
+PaneLayout::PaneLayout(const TextBuffer& buffer, const TextCodec& codec) : m_buffer(buffer), m_unitBytes(codec) {}
+
+void PaneLayout::setFormat(const LayoutFormat& format)
+{
+    m_format = format;
+    clear();
+}
+
+void PaneLayout::clear()
+{
+    m_lines.clear();
+    m_rows.clear();
+}
+
+void PaneLayout::edited(Offset firstLine, Offset removedLines, Offset insertedLines)
+{
+    std::vector<std::pair<Offset, LineLayout>> moved;
+    for (auto it = m_lines.lower_bound(firstLine); it != m_lines.end();) {
+        if (it->first > firstLine + removedLines)
+            moved.emplace_back(it->first - removedLines + insertedLines, std::move(it->second));
+        it = m_lines.erase(it);
+    }
+    for (auto& [line, layout] : moved) {
+        layout.moveTo(m_buffer.offsetOfLine(line));
+        m_lines.emplace_hint(m_lines.end(), line, std::move(layout));
+    }
+    m_rows.linesReplaced(firstLine, removedLines, insertedLines);
+}
+
+void PaneLayout::setPreedit(const QString& text, Offset at)
+{
+    const auto drop = [this](Offset offset) {
+        const Offset lineNumber = m_buffer.lineOfOffset(offset);
+        const auto found = m_lines.find(lineNumber);
+        if (found != m_lines.end())
+            found->second.dropLaid(found->second.pieceOf(offset - m_buffer.offsetOfLine(lineNumber)));
+    };
+    if (!m_preedit.isEmpty())
+        drop(m_preeditAt);
+    m_preedit = text;
+    m_preeditAt = at;
+    if (!m_preedit.isEmpty())
+        drop(m_preeditAt);
+}
+
+LineLayout& PaneLayout::line(Offset line)
+{
+    auto found = m_lines.find(line);
+    if (found == m_lines.end()) {
+        const Offset start = m_buffer.offsetOfLine(line);
+        found = m_lines.try_emplace(line, m_buffer, m_unitBytes, start, m_buffer.lineEnd(line) - start).first;
+    }
+    return found->second;
+}
+
+LaidPiece& PaneLayout::piece(Offset lineNumber, std::size_t piece)
+{
+    LineLayout& layout = line(lineNumber);
+    layout.touch(piece, ++m_clock);
+    if (LaidPiece* laid = layout.laid(piece))
+        return *laid;
+    const Offset lineStart = m_buffer.offsetOfLine(lineNumber);
+    const Offset from = lineStart + layout.pieceStart(piece);
+    const Offset to = lineStart + layout.pieceEnd(piece);
+    const std::string bytes = m_buffer.text(from, to);
+    const bool preeditHere = !m_preedit.isEmpty() && m_preeditAt >= from &&
+                             (m_preeditAt < to || (m_preeditAt == to && piece + 1 == layout.pieceCount()));
+    layout.setLaid(piece, std::make_unique<LaidPiece>(bytes, m_unitBytes.codec(), m_unitBytes, m_format,
+                                                      preeditHere ? m_preedit : QString(),
+                                                      preeditHere ? int(m_preeditAt - from) : -1));
+    m_rows.set(lineNumber, layout.knownRows());
+    return *layout.laid(piece);
+}
+
+PaneLayout::Offset PaneLayout::pieceStart(Offset lineNumber, std::size_t piece)
+{
+    return m_buffer.offsetOfLine(lineNumber) + line(lineNumber).pieceStart(piece);
+}
+
+PaneLayout::Offset PaneLayout::indexOf(RowPos row)
+{
+    Offset index = m_rows.rowsBefore(row.line);
+    LineLayout& layout = line(row.line);
+    for (std::size_t piece = 0; piece < row.piece && piece < layout.pieceCount(); ++piece)
+        index += Offset(layout.rows(piece));
+    return index + Offset(row.row);
+}
+
+RowPos PaneLayout::rowAtIndex(Offset index)
+{
+    const auto [lineNumber, rowInLine] = m_rows.lineAtRow(index, m_buffer.lineCount());
+    LineLayout& layout = line(lineNumber);
+    Offset rest = rowInLine;
+    for (std::size_t piece = 0; piece < layout.pieceCount(); ++piece) {
+        if (rest < Offset(layout.rows(piece)) || piece + 1 == layout.pieceCount())
+            return valid({lineNumber, piece, int(rest)});
+        rest -= Offset(layout.rows(piece));
+    }
+    return valid({lineNumber, 0, 0});
+}
+
+RowPos PaneLayout::valid(RowPos row)
+{
+    const Offset lines = m_buffer.lineCount();
+    if (row.line >= lines)
+        row = {lines - 1, ~std::size_t(0), 1 << 30};
+    LineLayout& layout = line(row.line);
+    row.piece = std::min(row.piece, layout.pieceCount() - 1);
+    row.row = std::clamp(row.row, 0, piece(row.line, row.piece).rows() - 1);
+    return row;
+}
+
+RowPos PaneLayout::rowOf(Offset offset)
+{
+    offset = std::min(offset, m_buffer.size());
+    const Offset lineNumber = m_buffer.lineOfOffset(offset);
+    const Offset lineStart = m_buffer.offsetOfLine(lineNumber);
+    LineLayout& layout = line(lineNumber);
+    const std::size_t p = layout.pieceOf(offset - lineStart);
+    LaidPiece& laid = piece(lineNumber, p);
+    const int unit = laid.unitOf(offset - lineStart - layout.pieceStart(p));
+    const QTextLine textLine = laid.layout().lineForTextPosition(laid.layoutPosition(unit));
+    return {lineNumber, p, textLine.isValid() ? textLine.lineNumber() : laid.rows() - 1};
+}
+
+std::optional<RowPos> PaneLayout::next(RowPos row)
+{
+    if (row.row + 1 < piece(row.line, row.piece).rows())
+        return RowPos{row.line, row.piece, row.row + 1};
+    if (row.piece + 1 < line(row.line).pieceCount())
+        return RowPos{row.line, row.piece + 1, 0};
+    if (row.line + 1 < m_buffer.lineCount())
+        return RowPos{row.line + 1, 0, 0};
+    return std::nullopt;
+}
+
+std::optional<RowPos> PaneLayout::previous(RowPos row)
+{
+    if (row.row > 0)
+        return RowPos{row.line, row.piece, row.row - 1};
+    if (row.piece > 0)
+        return RowPos{row.line, row.piece - 1, piece(row.line, row.piece - 1).rows() - 1};
+    if (row.line == 0)
+        return std::nullopt;
+    const std::size_t last = line(row.line - 1).pieceCount() - 1;
+    return RowPos{row.line - 1, last, piece(row.line - 1, last).rows() - 1};
+}
+
+RowPos PaneLayout::lastRow()
+{
+    return valid({m_buffer.lineCount(), 0, 0});
+}
+
+RowPos PaneLayout::walk(RowPos row, int rows, bool* reached)
+{
+    for (int i = 0; i < std::abs(rows); ++i) {
+        const std::optional<RowPos> step = rows > 0 ? next(row) : previous(row);
+        if (!step) {
+            if (reached)
+                *reached = false;
+            return row;
+        }
+        row = *step;
+    }
+    if (reached)
+        *reached = true;
+    return row;
+}
+
+QTextLine PaneLayout::textLine(RowPos row)
+{
+    return piece(row.line, row.piece).layout().lineAt(row.row);
+}
+
+PaneLayout::Offset PaneLayout::offsetAt(RowPos row, qreal x)
+{
+    LaidPiece& laid = piece(row.line, row.piece);
+    const QTextLine textLine = laid.layout().lineAt(row.row);
+    int position = textLine.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    int unit = laid.unitOfLayoutPosition(position);
+    // Never a place the caret cannot be: inside a grapheme or a surrogate pair.
+    if (!laid.layout().isValidCursorPosition(laid.layoutPosition(unit)))
+        unit = laid.unitOfLayoutPosition(laid.layout().previousCursorPosition(laid.layoutPosition(unit)));
+    return pieceStart(row.line, row.piece) + laid.byteOf(unit);
+}
+
+int PaneLayout::layoutPosition(Offset offset)
+{
+    const RowPos row = rowOf(offset);
+    LaidPiece& laid = piece(row.line, row.piece);
+    return laid.layoutPosition(laid.unitOf(offset - pieceStart(row.line, row.piece)));
+}
+
+qreal PaneLayout::xOf(Offset offset, QTextLine::Edge edge)
+{
+    const RowPos row = rowOf(offset);
+    const int position = layoutPosition(offset);
+    return textLine(row).cursorToX(position, edge);
+}
+
+void PaneLayout::trim()
+{
+    std::vector<std::tuple<std::uint64_t, Offset, std::size_t>> laid;
+    qsizetype units = 0;
+    for (auto& [lineNumber, layout] : m_lines)
+        for (std::size_t p = 0; p < layout.pieceCount(); ++p)
+            if (const LaidPiece* piece = layout.laid(p)) {
+                laid.emplace_back(layout.lastUse(p), lineNumber, p);
+                units += piece->decoded().size();
+            }
+    if (laid.size() <= keptPieces && units <= keptUnits)
+        return;
+    // Newest first: what was used last is kept while the budget lasts.
+    std::sort(laid.begin(), laid.end(), std::greater<>());
+    std::size_t kept = 0;
+    qsizetype keptSoFar = 0;
+    for (const auto& [use, lineNumber, p] : laid) {
+        LineLayout& layout = m_lines.at(lineNumber);
+        const qsizetype size = layout.laid(p)->decoded().size();
+        if (kept < keptPieces && keptSoFar + size <= keptUnits) {
+            ++kept;
+            keptSoFar += size;
+            continue;
+        }
+        // A line of one piece is cheap to cut again; a long line keeps what was measured of it.
+        if (layout.pieceCount() == 1)
+            m_lines.erase(lineNumber);
+        else
+            layout.dropLaid(p);
+    }
+}

@@ -1,0 +1,1006 @@
+#include "textpane/textpane.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QClipboard>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+
+#include "backgroundload.h"
+#include "bytebox.h"
+#include "textclipboard.h"
+#include "textpaneaccessible.h"
+#include "textpanemenu.h"
+
+namespace {
+
+// Space between the pane's edges and its text, as Qt's text documents keep.
+constexpr int margin = 4;
+// How often a drag past the pane's edge scrolls it by a row.
+constexpr int autoScrollMs = 50;
+
+std::string fileSystemPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+std::u16string_view units(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+}
+
+TextPane::TextPane(QWidget* parent)
+    : QAbstractScrollArea(parent), m_codec(TextCodec::forLocale()), m_layout(m_buffer, m_codec)
+{
+    // First: the settings below tell assistive tools of the pane, which makes and keeps its
+    // interface at the first of them.
+    installTextPaneAccessibility();
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    setAccessibleName(QStringLiteral("text pane"));
+    connect(&m_blink, &CaretBlink::changed, this, [this] { viewport()->update(cursorRect().adjusted(-2, 0, 2, 0)); });
+    relayout();
+}
+
+// --- Text as a whole
+
+QString TextPane::text() const
+{
+    return QString::fromStdU16String(m_codec.decode(m_buffer.text()));
+}
+
+void TextPane::setText(const QString& text)
+{
+    replaceAll(TextBuffer::fromBytes(m_codec.encode(units(text))));
+}
+
+bool TextPane::loadFromFile(const QString& path)
+{
+    return loadFromFile(fileSystemPath(path));
+}
+
+bool TextPane::loadFromFile(const std::string& path)
+{
+    TextBuffer::Loaded loaded = readEffectsText(path, window());
+    const bool whole = !loaded.truncated();
+    replaceText(std::move(loaded));
+    return whole;
+}
+
+void TextPane::saveToFile(const QString& path) const
+{
+    m_buffer.save(fileSystemPath(path));
+}
+
+void TextPane::replaceText(TextBuffer::Loaded loaded)
+{
+    if (m_buffer.holds(loaded))
+        return;
+    replaceAll(std::move(loaded));
+}
+
+void TextPane::replaceAll(TextBuffer::Loaded loaded)
+{
+    const bool hadSelection = hasSelection();
+    m_buffer.replaceAll(std::move(loaded));
+    m_layout.clear();
+    m_preedit.clear();
+    m_layout.setPreedit({}, 0);
+    m_top = {};
+    m_anchor = m_position = 0;
+    m_desiredX = -1;
+    updateScrollBar();
+    viewport()->update();
+    emit textReplaced();
+    emit cursorPositionChanged();
+    if (hadSelection) {
+        emit selectionChanged();
+        emit copyAvailable(false);
+    }
+    announceHistory();
+}
+
+// --- Selection
+
+void TextPane::setSelection(Offset anchor, Offset position)
+{
+    setCaret(snapped(anchor), snapped(position));
+    ensureCaretVisible();
+}
+
+TextBuffer::Snapshot TextPane::selectedText() const
+{
+    return m_buffer.snapshot(std::min(m_anchor, m_position), std::max(m_anchor, m_position));
+}
+
+TextPane::Offset TextPane::snapped(Offset offset) const
+{
+    // Never between the CR and the LF of a line break.
+    offset = std::min(offset, m_buffer.size());
+    if (offset > 0 && offset < m_buffer.size() && m_buffer.byteAt(offset - 1) == '\r' && m_buffer.byteAt(offset) == '\n')
+        --offset;
+    // Nor inside a character or a grapheme: back to where it starts.
+    const RowPos row = m_layout.rowOf(offset);
+    LaidPiece& laid = m_layout.piece(row.line, row.piece);
+    const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+    int unit = laid.unitOf(offset - pieceStart);
+    if (!laid.layout().isValidCursorPosition(laid.layoutPosition(unit)))
+        unit = laid.unitOfLayoutPosition(laid.layout().previousCursorPosition(laid.layoutPosition(unit)));
+    return pieceStart + laid.byteOf(unit);
+}
+
+void TextPane::setCaret(Offset anchor, Offset position)
+{
+    const bool moved = position != m_position;
+    const bool selectionWas = hasSelection();
+    // A caret that moves without a selection before or after changes no selection.
+    const bool selectionMoved = (selectionWas || anchor != position) && (anchor != m_anchor || moved);
+    m_anchor = anchor;
+    m_position = position;
+    if (moved || selectionMoved)
+        m_buffer.breakUndoGroup();
+    m_blink.restart();
+    viewport()->update();
+    if (moved)
+        emit cursorPositionChanged();
+    if (selectionMoved)
+        emit selectionChanged();
+    if (selectionWas != hasSelection())
+        emit copyAvailable(hasSelection());
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+}
+
+void TextPane::moveCaret(Offset position, bool keepAnchor)
+{
+    setCaret(keepAnchor ? m_anchor : position, position);
+    ensureCaretVisible();
+}
+
+void TextPane::selectAll()
+{
+    setCaret(0, m_buffer.size());
+    setPrimarySelection();
+    ensureCaretVisible();
+}
+
+// --- Editing
+
+void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::EditKind kind)
+{
+    if (from == to && bytes.empty())
+        return;
+    const TextBuffer::Selection before{m_anchor, m_position};
+    const Offset firstLine = m_buffer.lineOfOffset(from);
+    const Offset removedLines = m_buffer.lineOfOffset(to) - firstLine;
+    const Offset linesBefore = m_buffer.lineCount();
+    if (from == to)
+        m_buffer.insert(from, bytes, kind, before);
+    else if (bytes.empty())
+        m_buffer.remove(from, to, kind, before);
+    else
+        m_buffer.replace(from, to, bytes, before);
+    const Offset insertedLines = removedLines + m_buffer.lineCount() - linesBefore;
+    m_layout.edited(firstLine, removedLines, insertedLines);
+
+    const bool hadSelection = hasSelection();
+    const bool moved = m_position != from + bytes.size();
+    m_anchor = m_position = from + bytes.size();
+    m_desiredX = -1;
+    m_blink.restart();
+    emit textEdited(from, to - from, bytes.size());
+    if (moved)
+        emit cursorPositionChanged();
+    if (hadSelection) {
+        emit selectionChanged();
+        emit copyAvailable(false);
+    }
+    announceHistory();
+    ensureCaretVisible();
+    viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+}
+
+void TextPane::typeText(const QString& text)
+{
+    const Offset from = std::min(m_anchor, m_position);
+    const Offset to = std::max(m_anchor, m_position);
+    edit(from, to, m_codec.encode(units(text)), TextBuffer::EditKind::Typing);
+}
+
+void TextPane::insertBytes(std::string_view bytes)
+{
+    edit(std::min(m_anchor, m_position), std::max(m_anchor, m_position), bytes, TextBuffer::EditKind::Other);
+}
+
+void TextPane::deleteSelection()
+{
+    insertBytes({});
+}
+
+void TextPane::announceHistory()
+{
+    if (m_couldUndo != m_buffer.canUndo())
+        emit undoAvailable(m_couldUndo = m_buffer.canUndo());
+    if (m_couldRedo != m_buffer.canRedo())
+        emit redoAvailable(m_couldRedo = m_buffer.canRedo());
+}
+
+void TextPane::undo()
+{
+    const Offset linesBefore = m_buffer.lineCount();
+    afterHistoryStep(linesBefore, m_buffer.undo());
+}
+
+void TextPane::redo()
+{
+    const Offset linesBefore = m_buffer.lineCount();
+    afterHistoryStep(linesBefore, m_buffer.redo());
+}
+
+void TextPane::afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::HistoryStep> step)
+{
+    if (!step)
+        return;
+    // Only the span's lines are laid out again; it took away as many lines as it put there,
+    // less what the text gained.
+    const Offset firstLine = m_buffer.lineOfOffset(step->at);
+    const Offset insertedLines = m_buffer.lineOfOffset(step->at + step->inserted) - firstLine;
+    m_layout.edited(firstLine, insertedLines + linesBefore - m_buffer.lineCount(), insertedLines);
+    emit textEdited(step->at, step->removed, step->inserted);
+    m_desiredX = -1;
+    setCaret(snapped(step->selection.anchor), snapped(step->selection.position));
+    announceHistory();
+    updateScrollBar();
+    ensureCaretVisible();
+}
+
+// --- Clipboard
+
+void TextPane::copy()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setMimeData(clipboardData(selectedText(), m_codec).release());
+}
+
+void TextPane::cut()
+{
+    if (!hasSelection())
+        return;
+    copy();
+    deleteSelection();
+}
+
+void TextPane::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    if (const std::optional<std::string> bytes = bytesFromClipboard(*data, m_codec))
+        insertBytes(*bytes);
+}
+
+void TextPane::setPrimarySelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(clipboardData(selectedText(), m_codec).release(), QClipboard::Selection);
+}
+
+void TextPane::pastePrimarySelection(Offset at)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return;
+    const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+    if (!data)
+        return;
+    const std::optional<std::string> bytes = bytesFromClipboard(*data, m_codec);
+    if (!bytes)
+        return;
+    setCaret(at, at);
+    insertBytes(*bytes);
+}
+
+// --- Caret motion
+
+TextPane::Offset TextPane::nextPosition(Offset from, QTextLayout::CursorMode mode)
+{
+    const Offset line = m_buffer.lineOfOffset(from);
+    const Offset lineStart = m_buffer.offsetOfLine(line);
+    if (from >= m_buffer.lineEnd(line))
+        return line + 1 < m_buffer.lineCount() ? m_buffer.offsetOfLine(line + 1) : from;
+    const std::size_t piece = m_layout.line(line).pieceOf(from - lineStart);
+    LaidPiece& laid = m_layout.piece(line, piece);
+    const Offset pieceStart = m_layout.pieceStart(line, piece);
+    const int position = laid.layoutPosition(laid.unitOf(from - pieceStart));
+    const int next = laid.layout().nextCursorPosition(position, mode);
+    return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(next));
+}
+
+TextPane::Offset TextPane::previousPosition(Offset from, QTextLayout::CursorMode mode)
+{
+    const Offset line = m_buffer.lineOfOffset(from);
+    const Offset lineStart = m_buffer.offsetOfLine(line);
+    if (from == lineStart)
+        return line > 0 ? m_buffer.lineEnd(line - 1) : from;
+    LineLayout& lineLayout = m_layout.line(line);
+    std::size_t piece = lineLayout.pieceOf(from - lineStart);
+    if (piece > 0 && lineStart + lineLayout.pieceStart(piece) == from)
+        --piece;
+    LaidPiece& laid = m_layout.piece(line, piece);
+    const Offset pieceStart = m_layout.pieceStart(line, piece);
+    const int position = laid.layoutPosition(laid.unitOf(from - pieceStart));
+    const int previous = laid.layout().previousCursorPosition(position, mode);
+    return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(previous));
+}
+
+TextPane::Offset TextPane::rowsAway(Offset from, int rows)
+{
+    if (m_desiredX < 0)
+        m_desiredX = m_layout.xOf(from);
+    bool reached = false;
+    const RowPos row = m_layout.walk(m_layout.rowOf(from), rows, &reached);
+    if (!reached)
+        return rows > 0 ? m_buffer.size() : 0;
+    return m_layout.offsetAt(row, m_desiredX);
+}
+
+TextPane::Offset TextPane::moved(Offset from, Motion motion)
+{
+    switch (motion) {
+    case Motion::NextCharacter:
+        return nextPosition(from, QTextLayout::SkipCharacters);
+    case Motion::PreviousCharacter:
+        return previousPosition(from, QTextLayout::SkipCharacters);
+    case Motion::NextWord:
+        return nextPosition(from, QTextLayout::SkipWords);
+    case Motion::PreviousWord:
+        return previousPosition(from, QTextLayout::SkipWords);
+    case Motion::RowStart:
+    case Motion::RowEnd: {
+        const RowPos row = m_layout.rowOf(from);
+        LaidPiece& laid = m_layout.piece(row.line, row.piece);
+        const QTextLine line = laid.layout().lineAt(row.row);
+        const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+        if (motion == Motion::RowStart)
+            return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(line.textStart()));
+        int end = laid.unitOfLayoutPosition(line.textStart() + line.textLength());
+        // A row that wraps at a space ends before it, or the caret would show on the next row.
+        const bool lastRowOfLine = row.row + 1 == laid.rows() && row.piece + 1 == m_layout.line(row.line).pieceCount();
+        if (!lastRowOfLine && end > 0 && laid.decoded().at(end - 1).isSpace())
+            --end;
+        return pieceStart + laid.byteOf(end);
+    }
+    case Motion::RowUp:
+        return rowsAway(from, -1);
+    case Motion::RowDown:
+        return rowsAway(from, 1);
+    case Motion::PageUp:
+        return rowsAway(from, -visibleRows());
+    case Motion::PageDown:
+        return rowsAway(from, visibleRows());
+    case Motion::TextStart:
+        return 0;
+    case Motion::TextEnd:
+        return m_buffer.size();
+    }
+    return from;
+}
+
+// --- Geometry and scrolling
+
+void TextPane::relayout()
+{
+    LayoutFormat format;
+    format.font = font();
+    format.width = std::max(1, viewport()->width() - 2 * margin);
+    const QFontMetricsF metrics(format.font, viewport());
+    format.rowHeight = std::max(1, int(std::ceil(metrics.height())));
+    QFont boxFont = format.font;
+    boxFont.setBold(false);
+    boxFont.setPointSizeF(std::max(4.0, format.font.pointSizeF() * 0.7));
+    format.boxWidth = QFontMetricsF(boxFont, viewport()).horizontalAdvance(QStringLiteral("DD")) + 4;
+    format.standInWidth = metrics.horizontalAdvance(QChar(0x00a0));
+    m_layout.setFormat(format);
+    updateScrollBar();
+    viewport()->update();
+}
+
+int TextPane::visibleRows() const
+{
+    return std::max(1, (viewport()->height() - 2 * margin) / m_layout.format().rowHeight);
+}
+
+void TextPane::updateScrollBar()
+{
+    m_top = m_layout.valid(m_top);
+    // The highest first row that still fills the pane: the last row at its bottom.
+    const RowPos highestTop = m_layout.walk(m_layout.lastRow(), 1 - visibleRows());
+    const Offset maximum = m_layout.indexOf(highestTop);
+    if (m_top > highestTop)
+        m_top = highestTop;
+    const Offset top = m_layout.indexOf(m_top);
+    m_syncingScrollBar = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, int(std::min<Offset>(maximum, INT_MAX)));
+    bar->setPageStep(visibleRows());
+    bar->setSingleStep(1);
+    m_topIndex = int(std::min<Offset>(top, INT_MAX));
+    bar->setValue(m_topIndex);
+    m_syncingScrollBar = false;
+}
+
+void TextPane::scrollContentsBy(int, int)
+{
+    if (m_syncingScrollBar)
+        return;
+    const int value = verticalScrollBar()->value();
+    const int delta = value - m_topIndex;
+    if (std::abs(delta) <= 4 * visibleRows()) {
+        // Near: walk row by row, so the rows passed are measured and the view stays exact.
+        m_top = m_layout.walk(m_top, delta);
+    } else {
+        m_top = m_layout.rowAtIndex(Offset(value));
+    }
+    updateScrollBar();
+    viewport()->update();
+}
+
+void TextPane::ensureCaretVisible()
+{
+    const RowPos caret = m_layout.rowOf(m_position);
+    if (caret < m_top) {
+        m_top = caret;
+    } else if (!screenRow(caret)) {
+        m_top = m_layout.walk(caret, 1 - visibleRows());
+    }
+    updateScrollBar();
+    viewport()->update();
+}
+
+std::optional<int> TextPane::screenRow(RowPos target) const
+{
+    // Only a screen is walked: anything further is off screen, above or below.
+    const int limit = visibleRows();
+    if (target < m_top) {
+        RowPos row = m_top;
+        for (int i = 1; i <= limit; ++i) {
+            const std::optional<RowPos> previous = m_layout.previous(row);
+            if (!previous)
+                return std::nullopt;
+            row = *previous;
+            if (row == target)
+                return -i;
+        }
+        return std::nullopt;
+    }
+    RowPos row = m_top;
+    for (int i = 0; i < limit; ++i) {
+        if (row == target)
+            return i;
+        const std::optional<RowPos> next = m_layout.next(row);
+        if (!next)
+            return std::nullopt;
+        row = *next;
+    }
+    return std::nullopt;
+}
+
+QRect TextPane::rectOfUnit(Offset offset, bool wholeCharacter) const
+{
+    offset = std::min(offset, m_buffer.size());
+    const RowPos row = m_layout.rowOf(offset);
+    const int rowHeight = m_layout.format().rowHeight;
+    const std::optional<int> onScreen = screenRow(row);
+    int y;
+    if (onScreen)
+        y = margin + *onScreen * rowHeight;
+    else
+        y = row < m_top ? -2 * rowHeight : viewport()->height() + rowHeight;
+    const QTextLine line = m_layout.textLine(row);
+    const int position = m_layout.layoutPosition(offset);
+    const qreal x = line.cursorToX(position);
+    int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    if (wholeCharacter) {
+        const qreal trailing = line.cursorToX(position, QTextLine::Trailing);
+        const qreal left = std::min(x, trailing);
+        return QRect(margin + int(std::floor(left)), y, std::max(1, int(std::ceil(std::abs(trailing - x)))), rowHeight);
+    }
+    return QRect(margin + int(std::floor(x)), y, std::max(1, width), rowHeight);
+}
+
+QRect TextPane::cursorRect() const
+{
+    return rectOfUnit(m_position, false);
+}
+
+QRect TextPane::characterRect(Offset offset) const
+{
+    return rectOfUnit(offset, true);
+}
+
+TextPane::Offset TextPane::offsetAt(QPoint viewportPoint) const
+{
+    const int rowHeight = m_layout.format().rowHeight;
+    const int limit = 2 * visibleRows();
+    int rows = int(std::floor(qreal(viewportPoint.y() - margin) / rowHeight));
+    rows = std::clamp(rows, -limit, limit);
+    bool reached = false;
+    const RowPos row = m_layout.walk(m_top, rows, &reached);
+    if (!reached)
+        return rows > 0 ? m_buffer.size() : 0;
+    return m_layout.offsetAt(row, viewportPoint.x() - margin);
+}
+
+// --- Painting
+
+void TextPane::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRectF clip = event->rect();
+    const LayoutFormat& format = m_layout.format();
+    const Offset selectionStart = std::min(m_anchor, m_position);
+    const Offset selectionEnd = std::max(m_anchor, m_position);
+    const bool drawCaret = hasFocus() && m_blink.visible();
+    const RowPos caretRow = m_layout.rowOf(m_position);
+    QFont boxFont = format.font;
+    boxFont.setBold(false);
+    boxFont.setPointSizeF(std::max(4.0, format.font.pointSizeF() * 0.7));
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+
+    painter.setPen(palette().color(QPalette::Text));
+    RowPos row = m_top;
+    qreal y = margin;
+    while (y < viewport()->height()) {
+        LaidPiece& laid = m_layout.piece(row.line, row.piece);
+        const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+        const Offset pieceEnd = pieceStart + laid.bytes();
+        const QPointF origin(margin, y - qreal(row.row) * format.rowHeight);
+
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < pieceEnd && selectionEnd > pieceStart) {
+            const int from = laid.layoutPosition(laid.unitOf(std::max(selectionStart, pieceStart) - pieceStart));
+            int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, pieceEnd) - pieceStart));
+            // A selected line break shows as a selected space after the line; the cut between
+            // two pieces of a long line is no break.
+            if (selectionEnd > pieceEnd && row.piece + 1 == m_layout.line(row.line).pieceCount())
+                ++to;
+            selections.append({from, to - from, selected});
+        }
+        laid.layout().draw(&painter, origin, selections, clip);
+
+        for (const int unit : laid.boxes()) {
+            const int position = laid.layoutPosition(unit);
+            const QTextLine line = laid.layout().lineForTextPosition(position);
+            if (line.lineNumber() < row.row)
+                continue;
+            const qreal left = std::min(line.cursorToX(position), line.cursorToX(position, QTextLine::Trailing));
+            const QRectF box(origin.x() + left + 1, origin.y() + line.y() + 1, format.boxWidth - 2, format.rowHeight - 2);
+            if (!box.intersects(clip))
+                continue;
+            const Offset byte = pieceStart + laid.byteOf(unit);
+            const bool inSelection = byte >= selectionStart && byte < selectionEnd;
+            drawByteBox(painter, box, boxLabel(laid.decoded().at(unit).unicode()),
+                        palette().color(inSelection ? QPalette::HighlightedText : QPalette::Text), boxFont);
+        }
+
+        if (drawCaret && caretRow.line == row.line && caretRow.piece == row.piece) {
+            // While composing, the caret stands where the input method puts it in its text.
+            const int unit = laid.unitOf(m_position - pieceStart);
+            const int position = m_preedit.isEmpty() ? laid.layoutPosition(unit) : unit + m_preeditCursor;
+            laid.layout().drawCursor(&painter, origin, position, cursorWidth);
+        }
+
+        y += qreal(laid.rows() - row.row) * format.rowHeight;
+        if (row.piece + 1 < m_layout.line(row.line).pieceCount())
+            row = {row.line, row.piece + 1, 0};
+        else if (row.line + 1 < m_buffer.lineCount())
+            row = {row.line + 1, 0, 0};
+        else
+            break;
+    }
+    m_layout.trim();
+}
+
+void TextPane::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_layout.format().width != std::max(1, viewport()->width() - 2 * margin))
+        relayout();
+    else
+        updateScrollBar();
+}
+
+void TextPane::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
+}
+
+// --- Keys
+
+bool TextPane::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keys the pane acts on are its own, not a window shortcut's.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint() && !control;
+        if (printable || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
+            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->matches(QKeySequence::SelectAll) || key->key() == Qt::Key_Home || key->key() == Qt::Key_End) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TextPane::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const auto is = [&](Qt::Key k, Qt::KeyboardModifiers m) { return key == k && modifiers == m; };
+    const auto selection = [this] { return std::pair(std::min(m_anchor, m_position), std::max(m_anchor, m_position)); };
+    m_blink.restart();
+
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo) || is(Qt::Key_Y, Qt::ControlModifier) ||
+               is(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)) {
+        redo();
+    } else if (event->matches(QKeySequence::Cut) || is(Qt::Key_Delete, Qt::ShiftModifier)) {
+        cut();
+    } else if (event->matches(QKeySequence::Copy) || is(Qt::Key_Insert, Qt::ControlModifier)) {
+        copy();
+    } else if (event->matches(QKeySequence::Paste) || is(Qt::Key_Insert, Qt::ShiftModifier)) {
+        paste();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto [from, to] = selection();
+        edit(from, to, "\r\n", TextBuffer::EditKind::Other);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        const auto [from, to] = selection();
+        if (from != to)
+            deleteSelection();
+        else
+            edit(previousPosition(from, QTextLayout::SkipWords), from, {}, TextBuffer::EditKind::Other);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        const auto [from, to] = selection();
+        if (from != to)
+            deleteSelection();
+        else
+            edit(from, nextPosition(from, QTextLayout::SkipWords), {}, TextBuffer::EditKind::Other);
+    } else if (key == Qt::Key_Backspace && !(modifiers & Qt::ControlModifier)) {
+        const auto [from, to] = selection();
+        if (from != to)
+            deleteSelection();
+        else
+            edit(previousPosition(from, QTextLayout::SkipCharacters), from, {}, TextBuffer::EditKind::Backspace);
+    } else if (is(Qt::Key_Delete, Qt::NoModifier)) {
+        const auto [from, to] = selection();
+        if (from != to)
+            deleteSelection();
+        else
+            edit(from, nextPosition(from, QTextLayout::SkipCharacters), {}, TextBuffer::EditKind::Delete);
+    } else {
+        struct Binding {
+            QKeySequence::StandardKey key;
+            Motion motion;
+            bool select;
+        };
+        static constexpr Binding bindings[] = {
+            {QKeySequence::MoveToNextChar, Motion::NextCharacter, false},
+            {QKeySequence::MoveToPreviousChar, Motion::PreviousCharacter, false},
+            {QKeySequence::SelectNextChar, Motion::NextCharacter, true},
+            {QKeySequence::SelectPreviousChar, Motion::PreviousCharacter, true},
+            {QKeySequence::MoveToNextWord, Motion::NextWord, false},
+            {QKeySequence::MoveToPreviousWord, Motion::PreviousWord, false},
+            {QKeySequence::SelectNextWord, Motion::NextWord, true},
+            {QKeySequence::SelectPreviousWord, Motion::PreviousWord, true},
+            {QKeySequence::MoveToStartOfLine, Motion::RowStart, false},
+            {QKeySequence::MoveToEndOfLine, Motion::RowEnd, false},
+            {QKeySequence::SelectStartOfLine, Motion::RowStart, true},
+            {QKeySequence::SelectEndOfLine, Motion::RowEnd, true},
+            {QKeySequence::MoveToPreviousLine, Motion::RowUp, false},
+            {QKeySequence::MoveToNextLine, Motion::RowDown, false},
+            {QKeySequence::SelectPreviousLine, Motion::RowUp, true},
+            {QKeySequence::SelectNextLine, Motion::RowDown, true},
+            {QKeySequence::MoveToPreviousPage, Motion::PageUp, false},
+            {QKeySequence::MoveToNextPage, Motion::PageDown, false},
+            {QKeySequence::SelectPreviousPage, Motion::PageUp, true},
+            {QKeySequence::SelectNextPage, Motion::PageDown, true},
+            {QKeySequence::MoveToStartOfDocument, Motion::TextStart, false},
+            {QKeySequence::MoveToEndOfDocument, Motion::TextEnd, false},
+            {QKeySequence::SelectStartOfDocument, Motion::TextStart, true},
+            {QKeySequence::SelectEndOfDocument, Motion::TextEnd, true},
+        };
+        const auto binding = std::find_if(std::begin(bindings), std::end(bindings),
+                                          [&](const Binding& b) { return event->matches(b.key); });
+        if (binding != std::end(bindings)) {
+            const bool vertical = binding->motion == Motion::RowUp || binding->motion == Motion::RowDown ||
+                                  binding->motion == Motion::PageUp || binding->motion == Motion::PageDown;
+            if (!vertical)
+                m_desiredX = -1;
+            Offset target = m_position;
+            // Without Shift, Left and Right first collapse a selection to its side.
+            if (!binding->select && hasSelection() && binding->motion == Motion::NextCharacter)
+                target = selection().second;
+            else if (!binding->select && hasSelection() && binding->motion == Motion::PreviousCharacter)
+                target = selection().first;
+            else
+                target = moved(m_position, binding->motion);
+            const qreal desiredX = m_desiredX;
+            if (binding->motion == Motion::PageUp || binding->motion == Motion::PageDown) {
+                m_top = m_layout.walk(m_top, binding->motion == Motion::PageUp ? -visibleRows() : visibleRows());
+            }
+            moveCaret(target, binding->select);
+            m_desiredX = desiredX;
+            if (binding->select)
+                setPrimarySelection();
+        } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+                   !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            typeText(event->text());
+        } else {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+// --- Mouse
+
+void TextPane::mousePressEvent(QMouseEvent* event)
+{
+    const Offset at = offsetAt(event->position().toPoint());
+    m_desiredX = -1;
+    if (event->button() == Qt::MiddleButton) {
+        pastePrimarySelection(at);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool tripleClick = m_sinceDoubleClick.isValid() &&
+                             m_sinceDoubleClick.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                             (event->position().toPoint() - m_doubleClickPoint).manhattanLength() <
+                                 QGuiApplication::styleHints()->startDragDistance();
+    m_sinceDoubleClick.invalidate();
+    m_dragging = true;
+    m_byWords = false;
+    m_dragPoint = event->position().toPoint();
+    if (tripleClick) {
+        m_dragging = false;
+        selectRowAt(at);
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+        moveCaret(at, true);
+    } else {
+        moveCaret(at, false);
+    }
+}
+
+void TextPane::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    m_sinceDoubleClick.start();
+    m_doubleClickPoint = event->position().toPoint();
+    selectWordAt(offsetAt(event->position().toPoint()));
+    m_wordAnchorStart = std::min(m_anchor, m_position);
+    m_wordAnchorEnd = std::max(m_anchor, m_position);
+    m_dragging = true;
+    m_byWords = true;
+}
+
+void TextPane::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    m_dragPoint = event->position().toPoint();
+    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height();
+    if (outside && !m_autoScroll.isActive())
+        m_autoScroll.start(autoScrollMs, this);
+    else if (!outside)
+        m_autoScroll.stop();
+    QPoint inside = m_dragPoint;
+    inside.setY(std::clamp(inside.y(), 0, viewport()->height() - 1));
+    const Offset at = offsetAt(inside);
+    if (m_byWords) {
+        // A drag after a double click grows the selection by whole words.
+        const Offset caret = at;
+        selectWordAt(caret);
+        const Offset wordStart = std::min(m_anchor, m_position);
+        const Offset wordEnd = std::max(m_anchor, m_position);
+        if (caret < m_wordAnchorStart)
+            setCaret(m_wordAnchorEnd, wordStart);
+        else
+            setCaret(m_wordAnchorStart, std::max(wordEnd, m_wordAnchorEnd));
+        ensureCaretVisible();
+    } else {
+        moveCaret(at, true);
+    }
+}
+
+void TextPane::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_autoScroll.stop();
+    if (m_dragging)
+        setPrimarySelection();
+    m_dragging = false;
+}
+
+void TextPane::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_autoScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    m_top = m_layout.walk(m_top, m_dragPoint.y() < 0 ? -1 : 1);
+    updateScrollBar();
+    const int y = m_dragPoint.y() < 0 ? 0 : viewport()->height() - 1;
+    moveCaret(offsetAt(QPoint(m_dragPoint.x(), y)), true);
+}
+
+void TextPane::selectWordAt(Offset offset)
+{
+    const RowPos row = m_layout.rowOf(offset);
+    LaidPiece& laid = m_layout.piece(row.line, row.piece);
+    const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+    const QString& text = laid.decoded();
+    const int unit = laid.unitOf(offset - pieceStart);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(unit);
+    qsizetype start = unit;
+    if (!words.isAtBoundary() || unit == text.size())
+        start = words.toPreviousBoundary();
+    words.setPosition(std::max<qsizetype>(0, start));
+    qsizetype end = words.toNextBoundary();
+    if (end < 0)
+        end = text.size();
+    setCaret(pieceStart + laid.byteOf(int(std::max<qsizetype>(0, start))), pieceStart + laid.byteOf(int(end)));
+}
+
+void TextPane::selectRowAt(Offset offset)
+{
+    const Offset start = moved(offset, Motion::RowStart);
+    const Offset end = moved(offset, Motion::RowEnd);
+    setCaret(start, end);
+    setPrimarySelection();
+}
+
+// --- Focus, input methods, menu
+
+void TextPane::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    m_blink.restart();
+    viewport()->update();
+}
+
+void TextPane::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    viewport()->update();
+}
+
+void TextPane::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_layout.setPreedit({}, 0);
+    m_preedit.clear();
+    m_preeditCursor = 0;
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        Offset from = std::min(m_anchor, m_position);
+        Offset to = std::max(m_anchor, m_position);
+        if (event->replacementLength() > 0 && from == to) {
+            // The replacement counts UTF-16 units around the caret within its piece.
+            const RowPos row = m_layout.rowOf(from);
+            LaidPiece& laid = m_layout.piece(row.line, row.piece);
+            const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+            const int caret = laid.unitOf(from - pieceStart);
+            const int first = std::clamp(caret + event->replacementStart(), 0, int(laid.decoded().size()));
+            const int last = std::clamp(first + event->replacementLength(), first, int(laid.decoded().size()));
+            from = pieceStart + laid.byteOf(first);
+            to = pieceStart + laid.byteOf(last);
+        }
+        edit(from, to, m_codec.encode(units(event->commitString())), TextBuffer::EditKind::Typing);
+    }
+    if (!event->preeditString().isEmpty()) {
+        m_preedit = event->preeditString();
+        m_preeditCursor = int(m_preedit.size());
+        for (const QInputMethodEvent::Attribute& attribute : event->attributes())
+            if (attribute.type == QInputMethodEvent::Cursor)
+                m_preeditCursor = attribute.start;
+        m_layout.setPreedit(m_preedit, m_position);
+    }
+    ensureCaretVisible();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorRectangle:
+        return cursorRect();
+    case Qt::ImAnchorRectangle:
+        return rectOfUnit(m_anchor, false);
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor: {
+        // The caret's piece stands for the surrounding text: a few thousand units at most,
+        // however long the line.
+        const RowPos row = m_layout.rowOf(m_position);
+        LaidPiece& laid = m_layout.piece(row.line, row.piece);
+        const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
+        const int caret = laid.unitOf(m_position - pieceStart);
+        const bool anchorHere = m_anchor >= pieceStart && m_anchor <= pieceStart + laid.bytes();
+        const int anchor = anchorHere ? laid.unitOf(m_anchor - pieceStart) : caret;
+        if (query == Qt::ImSurroundingText)
+            return laid.decoded();
+        if (query == Qt::ImCursorPosition)
+            return caret;
+        if (query == Qt::ImAnchorPosition)
+            return anchor;
+        if (query == Qt::ImTextBeforeCursor)
+            return laid.decoded().left(caret);
+        return laid.decoded().mid(caret);
+    }
+    case Qt::ImCurrentSelection: {
+        // Capped: an input method wants a word or a phrase, not megabytes.
+        constexpr Offset cap = 4096;
+        const Offset from = std::min(m_anchor, m_position);
+        const Offset to = std::min(std::max(m_anchor, m_position), from + cap);
+        return QString::fromStdU16String(m_codec.decode(m_buffer.text(from, to)));
+    }
+    case Qt::ImMaximumTextLength:
+        return QVariant();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TextPane::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(createTextPaneMenu(*this, this));
+    menu->exec(event->globalPos());
+}
