@@ -1,6 +1,6 @@
 // The real main window with its open and save dialogs answered at once, driven with key events
 // the way a user's keys arrive, timed inside the process.
-//   quillstone_loadbench [--keys] [--edits] [--save SAVE_TO] FILE
+//   quillstone_loadbench [--keys] [--edits] [--zoom] [--save SAVE_TO] FILE
 // Prints one line, field by field as each is measured, ending in "end" (a run cut short lacks it):
 //   paint=<s> answer=<s> idle=<s> hwm=<kB> base=<kB> [save=<s>] [<key figures>] end
 // or error=<message>. Times of loads are from the moment the dialog is confirmed: "paint" to the
@@ -14,6 +14,7 @@
 // slowest one (all its threads).
 //   --keys   100 characters typed at the start, the middle and the end of the text
 //   --edits  the first Backspace; Ctrl+End and PgDn; Ctrl+A, Ctrl+C, Delete, Ctrl+Z; a 50 MB Ctrl+V, Ctrl+Z
+//   --zoom   in the middle of the text, Ctrl++ five times and Ctrl+- five times, five times over
 
 #include <algorithm>
 #include <chrono>
@@ -138,12 +139,15 @@ const Key ctrlA {Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")};
 const Key ctrlC {Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")};
 const Key ctrlV {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")};
 const Key ctrlZ {Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")};
+const Key ctrlPlus {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("+")};
+const Key ctrlMinus {Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-")};
 
 struct Options {
     QString path;
     QString savePath;
     bool keys = false;
     bool edits = false;
+    bool zoom = false;
 };
 
 class Bench : public QObject {
@@ -273,6 +277,8 @@ private:
             typeAt("keyMiddle", [this] { return middleOf(m_pane->buffer()); });
             typeAt("keyEnd", [this] { return m_pane->buffer().size(); });
         }
+        if (m_options.zoom)
+            zoomAtTheMiddle();
         if (!m_options.edits)
             return;
         for (int i = 0; i < 10; ++i) {
@@ -313,6 +319,25 @@ private:
         for (int i = 0; i < keysPerSeries; ++i)
             key(typed, &m_series[name]);
         report(name);
+    }
+
+    // Every step lays out the rows shown afresh at the new size, never more; steps stay within
+    // the zoom's bounds, where a key would change nothing and paint nothing.
+    void zoomAtTheMiddle()
+    {
+        call([this] {
+            const TextBuffer::Offset middle = middleOf(m_pane->buffer());
+            m_pane->setSelection(middle, middle);
+        });
+        key(left);
+        key(right);
+        for (int round = 0; round < 5; ++round) {
+            for (int i = 0; i < 5; ++i)
+                key(ctrlPlus, &m_series["zoom"]);
+            for (int i = 0; i < 5; ++i)
+                key(ctrlMinus, &m_series["zoom"]);
+        }
+        report("zoom");
     }
 
     void call(std::function<void()> call) { m_steps.push_back({std::move(call), {}}); }
@@ -423,6 +448,8 @@ std::optional<Options> parse(const QStringList& arguments)
             options.keys = true;
         else if (argument == QLatin1String("--edits"))
             options.edits = true;
+        else if (argument == QLatin1String("--zoom"))
+            options.zoom = true;
         else if (argument == QLatin1String("--save") && i + 1 < arguments.size())
             options.savePath = arguments[++i];
         else if (options.path.isEmpty() && !argument.startsWith(u'-'))
@@ -442,7 +469,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const std::optional<Options> options = parse(QCoreApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--save SAVE_TO] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--save SAVE_TO] FILE\n", argv[0]);
         return 2;
     }
     ScriptedBoxes boxes;

@@ -159,7 +159,7 @@ for name in crlf1 crlf10 crlf100 crlf1000 line10; do
     options=()
     figures=(paint answer idle hwm base)
     case $name in
-    crlf100) options=(--keys --edits --save "$WORK/saved.fxp"); figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}") ;;
+    crlf100) options=(--keys --edits --zoom --save "$WORK/saved.fxp"); figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}" zoomMedian zoomWorst zoomCpu) ;;
     line10) options=(--keys); figures+=("${KEY_FIGURES[@]}") ;;
     esac
     mapfile -t lines < <(ownRuns "$RUNS" "$LOADBENCH" "${options[@]}" "$WORK/$name.fxp")
@@ -246,6 +246,8 @@ row "Ctrl+End, 100 MB: median / worst of 10 (ms)" "$(keys crlf100 ctrlEnd)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 ctrlEndWorst)" "<=" 16)"
 row "PgDn, 100 MB: median / worst of 100 (ms)" "$(keys crlf100 pageDown)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 pageDownWorst)" "<=" 16)"
+row "Ctrl++ / Ctrl+-, 100 MB, in the middle: median / worst of 50 (ms)" "$(keys crlf100 zoom)" \
+    "-" "-" "<= 16 ms" "$(meets "$(o crlf100 zoomWorst)" "<=" 16)"
 row "first Backspace after the 100 MB load (ms)" "$(keys crlf100 backspace)" "-" "-" "< 50 ms" \
     "$(meets "$(o crlf100 backspace)" "<" 50)"
 row "then Ctrl+A, Delete (ms)" "$(keys crlf100 selectAll) + $(keys crlf100 deleteAll)" "-" "-" "< 50 ms together" \

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QClipboard>
+#include <QDrag>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -20,8 +21,10 @@
 #include "backgroundload.h"
 #include "bytebox.h"
 #include "textclipboard.h"
+#include "textdrop.h"
 #include "textpaneaccessible.h"
 #include "textpanemenu.h"
+#include "typedtext.h"
 
 namespace {
 
@@ -33,6 +36,16 @@ constexpr int autoScrollMs = 50;
 std::string fileSystemPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// Ctrl++ (or Ctrl+=, the same key unshifted), Ctrl+- and Ctrl+0, on the main keys or the keypad.
+bool isZoomKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    if (key == Qt::Key_Plus)
+        return modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    return modifiers == Qt::ControlModifier && (key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_0);
 }
 
 std::u16string_view units(const QString& text)
@@ -55,6 +68,7 @@ TextPane::TextPane(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression, false);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("text pane"));
@@ -414,7 +428,7 @@ TextPane::Offset TextPane::moved(Offset from, Motion motion)
 void TextPane::relayout()
 {
     LayoutFormat format;
-    format.font = font();
+    format.font = m_zoom.applied(font());
     format.width = std::max(1, viewport()->width() - 2 * margin);
     const QFontMetricsF metrics(format.font, viewport());
     format.rowHeight = std::max(1, int(std::ceil(metrics.height())));
@@ -426,6 +440,16 @@ void TextPane::relayout()
     m_layout.setFormat(format);
     updateScrollBar();
     viewport()->update();
+}
+
+void TextPane::zoom(bool changed)
+{
+    if (!changed)
+        return;
+    const Offset top = offsetAt(QPoint(margin, margin));
+    relayout();
+    m_top = m_layout.rowOf(top);
+    updateScrollBar();
 }
 
 int TextPane::visibleRows() const
@@ -565,6 +589,8 @@ void TextPane::paintEvent(QPaintEvent* event)
     const Offset selectionEnd = std::max(m_anchor, m_position);
     const bool drawCaret = hasFocus() && m_blink.visible();
     const RowPos caretRow = m_layout.rowOf(m_position);
+    // Where a drag over the pane would drop its text.
+    const RowPos dropRow = m_dropCaret ? m_layout.rowOf(*m_dropCaret) : RowPos{};
     QFont boxFont = format.font;
     boxFont.setBold(false);
     boxFont.setPointSizeF(std::max(4.0, format.font.pointSizeF() * 0.7));
@@ -616,6 +642,9 @@ void TextPane::paintEvent(QPaintEvent* event)
             laid.layout().drawCursor(&painter, origin, position, cursorWidth);
         }
 
+        if (m_dropCaret && dropRow.line == row.line && dropRow.piece == row.piece)
+            laid.layout().drawCursor(&painter, origin, laid.layoutPosition(laid.unitOf(*m_dropCaret - pieceStart)), cursorWidth);
+
         y += qreal(laid.rows() - row.row) * format.rowHeight;
         if (row.piece + 1 < m_layout.line(row.line).pieceCount())
             row = {row.line, row.piece + 1, 0};
@@ -651,8 +680,8 @@ bool TextPane::event(QEvent* event)
         // Keys the pane acts on are its own, not a window shortcut's.
         auto* key = static_cast<QKeyEvent*>(event);
         const bool control = key->modifiers() & Qt::ControlModifier;
-        const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint() && !control;
-        if (printable || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
+        const bool printable = isTypedText(key->text()) && !control;
+        if (printable || isZoomKey(*key) || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
             key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
             key->matches(QKeySequence::SelectAll) || key->key() == Qt::Key_Home || key->key() == Qt::Key_End) {
             event->accept();
@@ -683,6 +712,14 @@ void TextPane::keyPressEvent(QKeyEvent* event)
         paste();
     } else if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
+    } else if (isZoomKey(*event)) {
+        zoom(key == Qt::Key_0 ? m_zoom.reset() : key == Qt::Key_Minus ? m_zoom.out() : m_zoom.in());
+    } else if (is(Qt::Key_F10, Qt::ShiftModifier)) {
+        // The other key for the context menu, at the caret as Qt puts the Menu key's.
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, viewport()->mapTo(this, at), viewport()->mapToGlobal(at),
+                                    event->modifiers());
+        contextMenuEvent(&menuEvent);
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         const auto [from, to] = selection();
         edit(from, to, "\r\n", TextBuffer::EditKind::Other);
@@ -765,7 +802,7 @@ void TextPane::keyPressEvent(QKeyEvent* event)
             m_desiredX = desiredX;
             if (binding->select)
                 setPrimarySelection();
-        } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+        } else if (isTypedText(event->text()) &&
                    !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             typeText(event->text());
         } else {
@@ -796,14 +833,29 @@ void TextPane::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     m_byWords = false;
     m_dragPoint = event->position().toPoint();
+    const bool inSelection = at >= std::min(m_anchor, m_position) && at < std::max(m_anchor, m_position);
     if (tripleClick) {
         m_dragging = false;
         selectRowAt(at);
+    } else if (inSelection && !(event->modifiers() & Qt::ShiftModifier)) {
+        m_dragging = false;
+        m_pressInSelection = true;
     } else if (event->modifiers() & Qt::ShiftModifier) {
         moveCaret(at, true);
     } else {
         moveCaret(at, false);
     }
+}
+
+void TextPane::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    for (int notches = m_zoom.notches(event->angleDelta().y()); notches != 0; notches -= notches > 0 ? 1 : -1)
+        zoom(notches > 0 ? m_zoom.in() : m_zoom.out());
+    event->accept();
 }
 
 void TextPane::mouseDoubleClickEvent(QMouseEvent* event)
@@ -823,6 +875,13 @@ void TextPane::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TextPane::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_pressInSelection && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - m_dragPoint).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+            m_pressInSelection = false;
+            dragSelection();
+        }
+        return;
+    }
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
     m_dragPoint = event->position().toPoint();
@@ -858,6 +917,93 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event)
     if (m_dragging)
         setPrimarySelection();
     m_dragging = false;
+    // A click inside the selection that never became a drag puts the caret there.
+    if (m_pressInSelection)
+        moveCaret(offsetAt(event->position().toPoint()), false);
+    m_pressInSelection = false;
+}
+
+// --- Drag and drop of text
+
+void TextPane::dragSelection()
+{
+    const Offset from = std::min(m_anchor, m_position);
+    const Offset to = std::max(m_anchor, m_position);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(clipboardData(selectedText(), m_codec).release());
+    m_droppedHere = false;
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved to another program, or another widget: the text goes from here. A move within the
+    // pane was its own edit.
+    if (action == Qt::MoveAction && !m_droppedHere)
+        edit(from, to, {}, TextBuffer::EditKind::Other);
+    m_droppedHere = false;
+}
+
+std::optional<TextPane::Offset> TextPane::dropPoint(QDropEvent* event)
+{
+    if (!isDroppedText(event->mimeData()))
+        return std::nullopt;
+    const Qt::DropAction action = textDropAction(event->source() == this, event->modifiers(), event->possibleActions(),
+                                                 event->proposedAction());
+    if (action == Qt::IgnoreAction)
+        return std::nullopt;
+    event->setDropAction(action);
+    return snapped(offsetAt(event->position().toPoint()));
+}
+
+void TextPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void TextPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    const std::optional<Offset> at = dropPoint(event);
+    if (at)
+        event->accept();
+    else
+        event->ignore();
+    if (at != m_dropCaret) {
+        m_dropCaret = at;
+        viewport()->update();
+    }
+}
+
+void TextPane::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dropCaret.reset();
+    viewport()->update();
+}
+
+void TextPane::dropEvent(QDropEvent* event)
+{
+    m_dropCaret.reset();
+    viewport()->update();
+    const std::optional<Offset> at = dropPoint(event);
+    const std::optional<std::string> bytes = at ? bytesFromClipboard(*event->mimeData(), m_codec) : std::nullopt;
+    if (!bytes) {
+        event->ignore();
+        return;
+    }
+    const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
+    const std::optional<TextDrop> drop = moveHere ? movedTo(m_buffer, std::min(m_anchor, m_position),
+                                                            std::max(m_anchor, m_position), *at)
+                                                  : insertedAt(*at, *bytes);
+    if (!drop) {
+        // Onto the dragged text itself: nothing moves.
+        event->ignore();
+        return;
+    }
+    m_buffer.breakUndoGroup();
+    edit(drop->from, drop->to, drop->bytes, TextBuffer::EditKind::Other);
+    setCaret(drop->selectionStart, drop->selectionEnd);
+    setPrimarySelection();
+    ensureCaretVisible();
+    m_droppedHere = moveHere;
+    event->accept();
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void TextPane::timerEvent(QTimerEvent* event)
@@ -957,7 +1103,7 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImFont:
-        return font();
+        return m_layout.format().font;
     case Qt::ImCursorRectangle:
         return cursorRect();
     case Qt::ImAnchorRectangle:

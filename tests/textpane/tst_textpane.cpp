@@ -1,17 +1,27 @@
 #include <clocale>
+#include <functional>
 
 #include <QClipboard>
+#include <QDrag>
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "textpane/linelayout.h"
 #include "textpane/textpane.h"
+#include "textclipboard.h"
+#include "textdrop.h"
+
+using MimeMaker = std::function<QMimeData*()>;
+Q_DECLARE_METATYPE(MimeMaker)
 
 namespace {
 
@@ -45,12 +55,16 @@ private slots:
     void settings();
     void keys_data();
     void keys();
+    void typesEveryPrintableCharacter_data();
+    void typesEveryPrintableCharacter();
     void undoRestoresTextAndCaret_data();
     void undoRestoresTextAndCaret();
     void signalsOfAnEdit();
     void mouse_data();
     void mouse();
     void wheelScrollsByRows();
+    void zoomChangesOnlyTheTextSize_data();
+    void zoomChangesOnlyTheTextSize();
     void inputMethodPreeditAndCommit();
     void inputMethodQueries();
     void escapedBytesAreOneStepAndSurviveCopyAndPaste();
@@ -62,8 +76,14 @@ private slots:
     void paintsTextSelectionAndBoxes();
     void caretStopsBlinkingWithoutInput();
     void contextMenuActsOnThePane();
+    void shiftF10OpensTheContextMenuAtTheCaret();
     void rightToLeftTextMovesLogically();
     void dragPastTheBottomScrollsAndSelects();
+    void pressInsideTheSelectionDragsIt();
+    void dropInsertsTextAtThePoint_data();
+    void dropInsertsTextAtThePoint();
+    void movingTheSelection_data();
+    void movingTheSelection();
 
 private:
     void show(const QByteArray& text, QSize size = QSize(300, 200));
@@ -102,6 +122,8 @@ void tst_TextPane::show(const QByteArray& text, QSize size)
 void tst_TextPane::laidOutAsAfresh()
 {
     TextPane fresh;
+    // At the pane's zoom, if any: the fresh pane's own font is the size shown.
+    fresh.setFont(m_pane->inputMethodQuery(Qt::ImFont).value<QFont>());
     fresh.resize(m_pane->size());
     fresh.replaceText(TextBuffer::fromBytes(m_pane->buffer().text()));
     fresh.show();
@@ -187,6 +209,51 @@ void tst_TextPane::keys()
     QCOMPARE(bytes(m_pane->buffer().text()), expected);
     QCOMPARE(m_pane->anchorPosition(), Offset(expectedAnchor));
     QCOMPARE(m_pane->cursorPosition(), Offset(expectedCaret));
+}
+
+void tst_TextPane::typesEveryPrintableCharacter_data()
+{
+    // Each string is one key's text, as X delivers a character that is not on the keyboard.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a surrogate pair") << QStringList{QString::fromUtf8("\xf0\x9f\x98\x80"), "x"}
+                                      << QByteArray("\xf0\x9f\x98\x80x");
+    QTest::newRow("an emoji with a skin-tone modifier") << QStringList{QString::fromUtf8("\xf0\x9f\x91\x8d"), QString::fromUtf8("\xf0\x9f\x8f\xbd")}
+                                                        << QByteArray("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd");
+    QTest::newRow("a sequence joined by ZWJ") << QStringList{QString::fromUtf8("\xf0\x9f\x91\xa9"), QString(QChar(0x200d)), QString::fromUtf8("\xf0\x9f\x92\xbb")}
+                                              << QByteArray("\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb");
+    QTest::newRow("a zero-width non-joiner") << QStringList{QString::fromUtf8("\xd9\x84"), QString(QChar(0x200c)), QString::fromUtf8("\xd8\xa7")}
+                                             << QByteArray("\xd9\x84\xe2\x80\x8c\xd8\xa7");
+    QTest::newRow("a combining mark") << QStringList{"e", QString(QChar(0x0301))} << QByteArray("e\xcc\x81");
+    QTest::newRow("CJK extension B") << QStringList{QString::fromUtf8("\xf0\xa0\x80\x80")} << QByteArray("\xf0\xa0\x80\x80");
+    QTest::newRow("several characters in one key") << QStringList{QString::fromUtf8("\xf0\x9f\x98\x80x\xf0\x9f\x98\x80")}
+                                                   << QByteArray("\xf0\x9f\x98\x80x\xf0\x9f\x98\x80");
+    QTest::newRow("no control character") << QStringList{"\x01", "\x1b", "\x7f"} << QByteArray();
+    QTest::newRow("no lone surrogate") << QStringList{QString(QChar(0xd83d)), QString(QChar(0xde00))} << QByteArray();
+}
+
+void tst_TextPane::typesEveryPrintableCharacter()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, expected);
+    show("");
+    for (const QString& text : keys) {
+        // The pane claims what it types from the window's shortcuts, and nothing else.
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_unknown, Qt::NoModifier, text);
+        override.ignore();
+        QApplication::sendEvent(m_pane.get(), &override);
+        QCOMPARE(override.isAccepted(), !expected.isEmpty());
+        QTest::sendKeyEvent(QTest::Click, m_pane.get(), Qt::Key_unknown, text, Qt::NoModifier);
+    }
+    QCOMPARE(bytes(m_pane->buffer().text()), expected);
+    QCOMPARE(m_pane->cursorPosition(), Offset(expected.size()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("typed.fxp"));
+    m_pane->saveToFile(path);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), expected);
 }
 
 void tst_TextPane::undoRestoresTextAndCaret_data()
@@ -344,6 +411,73 @@ void tst_TextPane::wheelScrollsByRows()
     // The row at the top is the line the scroll bar says.
     const Offset top = m_pane->offsetAt(QPoint(5, 5));
     QCOMPARE(m_pane->buffer().lineOfOffset(top), Offset(QApplication::wheelScrollLines()));
+}
+
+void tst_TextPane::zoomChangesOnlyTheTextSize_data()
+{
+    // Steps are key sequences, "wheel:" and a wheel's angle with Ctrl held, or "plain wheel:"
+    // without it; the size is the text's as a factor of the pane's own font.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("Ctrl++") << QStringList{"Ctrl++"} << 1.1;
+    QTest::newRow("Ctrl+Shift++, as the plus is typed") << QStringList{"Ctrl+Shift++"} << 1.1;
+    QTest::newRow("Ctrl+=, the plus key unshifted") << QStringList{"Ctrl+=", "Ctrl+="} << 1.25;
+    QTest::newRow("Ctrl+-") << QStringList{"Ctrl+-"} << 0.9;
+    QTest::newRow("Ctrl+0 goes back to the pane's font") << QStringList{"Ctrl++", "Ctrl++", "Ctrl+0"} << 1.0;
+    QTest::newRow("in and out again") << QStringList{"Ctrl+-", "Ctrl+-", "Ctrl++", "Ctrl++"} << 1.0;
+    QTest::newRow("up to four times") << QStringList(20, "Ctrl++") << 4.0;
+    QTest::newRow("down to half") << QStringList(20, "Ctrl+-") << 0.5;
+    QTest::newRow("Ctrl+wheel forward") << QStringList{"wheel:120"} << 1.1;
+    QTest::newRow("Ctrl+wheel back two notches") << QStringList{"wheel:-240"} << 0.8;
+    QTest::newRow("a fine wheel's eighths add up") << QStringList{"wheel:60", "wheel:30", "wheel:30"} << 1.1;
+    QTest::newRow("a wheel without Ctrl scrolls") << QStringList{"plain wheel:-120"} << 1.0;
+}
+
+void tst_TextPane::zoomChangesOnlyTheTextSize()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(double, factor);
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    show(text);
+    QFont formFont = m_pane->font();
+    formFont.setPointSize(10);
+    m_pane->setFont(formFont);
+    QScrollBar* bar = m_pane->verticalScrollBar();
+    bar->setValue(50);
+    const int rowHeight = m_pane->cursorRect().height();
+    const QSize size = m_pane->size();
+    const QPoint centre = m_pane->viewport()->rect().center();
+    for (const QString& step : steps) {
+        if (step.contains(QLatin1String("wheel:"))) {
+            const Qt::KeyboardModifiers modifiers = step.startsWith(QLatin1String("plain")) ? Qt::NoModifier : Qt::ControlModifier;
+            QWheelEvent wheel(centre, m_pane->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, step.section(u':', 1).toInt()),
+                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_pane->viewport(), &wheel);
+        } else {
+            press(*m_pane, step);
+        }
+    }
+    // The text's font is the pane's at the new size; the pane itself keeps its font and size.
+    const QFont shown = m_pane->inputMethodQuery(Qt::ImFont).value<QFont>();
+    QCOMPARE(shown.pointSizeF(), 10 * factor);
+    QCOMPARE(shown.family(), formFont.family());
+    QCOMPARE(shown.bold(), formFont.bold());
+    QCOMPARE(m_pane->font(), formFont);
+    QCOMPARE(m_pane->size(), size);
+    if (factor > 1)
+        QVERIFY(m_pane->cursorRect().height() > rowHeight);
+    else if (factor < 1)
+        QVERIFY(m_pane->cursorRect().height() < rowHeight);
+    else
+        QCOMPARE(m_pane->cursorRect().height(), rowHeight);
+    // The line at the top stays there, unless the wheel scrolled.
+    if (!steps.front().startsWith(QLatin1String("plain"))) {
+        QCOMPARE(m_pane->buffer().lineOfOffset(m_pane->offsetAt(QPoint(5, 5))), Offset(50));
+        QCOMPARE(bar->value(), 50);
+    }
+    laidOutAsAfresh();
 }
 
 void tst_TextPane::inputMethodPreeditAndCommit()
@@ -629,6 +763,30 @@ void tst_TextPane::contextMenuActsOnThePane()
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray(" two"));
 }
 
+void tst_TextPane::shiftF10OpensTheContextMenuAtTheCaret()
+{
+    show("one\r\ntwo three");
+    m_pane->setSelection(9, 9);
+    bool opened = false;
+    QPoint menuAt;
+    QStringList actions;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        opened = true;
+        menuAt = menu->pos();
+        for (QAction* action : menu->actions())
+            actions << action->objectName();
+        menu->close();
+    });
+    QTest::keyClick(m_pane.get(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(opened);
+    QCOMPARE(menuAt, m_pane->viewport()->mapToGlobal(m_pane->cursorRect().center()));
+    QVERIFY(actions.contains(QStringLiteral("edit-paste")));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one\r\ntwo three"));
+}
+
 void tst_TextPane::rightToLeftTextMovesLogically()
 {
     // Hebrew alef, bet, gimel: two bytes each, laid out from the right.
@@ -665,6 +823,150 @@ void tst_TextPane::dragPastTheBottomScrollsAndSelects()
     QVERIFY(viewport->rect().contains(m_pane->cursorRect()));
     QTest::qWait(150);
     QCOMPARE(m_pane->verticalScrollBar()->value(), scrolled);
+}
+
+void tst_TextPane::pressInsideTheSelectionDragsIt()
+{
+    show("one \xfftwo three");
+    m_pane->setSelection(4, 8);
+    QWidget* viewport = m_pane->viewport();
+    const QPoint inside = m_pane->characterRect(6).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
+    // Short of the drag distance the pointer only wavers.
+    QTest::mouseMove(viewport, inside + QPoint(1, 0));
+    QVERIFY(!m_pane->findChild<QDrag*>());
+    QTest::mouseMove(viewport, inside + QPoint(QApplication::startDragDistance() + 2, 0));
+    // The drag carries the selected bytes as the clipboard does: the escaped byte as it is.
+    auto* drag = m_pane->findChild<QDrag*>();
+    QVERIFY(drag);
+    QCOMPARE(drag->mimeData()->data(textPaneBytesMimeType), QByteArray("\xfftwo"));
+    QCOMPARE(drag->mimeData()->text(), QString::fromUtf8("\xef\xbf\xbdtwo"));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside + QPoint(20, 0));
+    // Nothing took the drop: the selection is as it was, not one made by the pointer.
+    QCOMPARE(m_pane->anchorPosition(), Offset(4));
+    QCOMPARE(m_pane->cursorPosition(), Offset(8));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one \xfftwo three"));
+
+    // A click inside the selection that never moves puts the caret there.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, m_pane->characterRect(6).topLeft() + QPoint(1, 2));
+    QVERIFY(!m_pane->hasSelection());
+    QCOMPARE(m_pane->cursorPosition(), Offset(6));
+}
+
+
+void tst_TextPane::dropInsertsTextAtThePoint_data()
+{
+    QTest::addColumn<MimeMaker>("data");
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<Qt::DropAction>("taken");
+    QTest::addColumn<QByteArray>("expected");
+    const Qt::DropActions copyOrMove = Qt::CopyAction | Qt::MoveAction;
+    const auto text = [](const QString& text) {
+        return MimeMaker([text] {
+            auto* data = new QMimeData;
+            data->setText(text);
+            return data;
+        });
+    };
+    QTest::newRow("another program's text, its line breaks made CR LF")
+        << text("x\ny\r\nz") << Qt::DropActions(Qt::CopyAction) << Qt::CopyAction << QByteArray("one x\r\ny\r\nztwo");
+    QTest::newRow("moved from another program, which removes it there")
+        << text("x") << Qt::DropActions(Qt::MoveAction) << Qt::MoveAction << QByteArray("one xtwo");
+    // Offered both ways, another program's text is copied, as Qt proposes.
+    QTest::newRow("the program's own bytes from another window, escaped bytes and all")
+        << MimeMaker([] {
+               auto* data = new QMimeData;
+               data->setData(textPaneBytesMimeType, QByteArray("\xff\0\r\n", 4));
+               data->setText(QStringLiteral("unused"));
+               return data;
+           })
+        << copyOrMove << Qt::CopyAction << QByteArray("one \xff\0\r\ntwo", 11);
+    QTest::newRow("a file's address is the window's to open, not text")
+        << MimeMaker([] {
+               auto* data = new QMimeData;
+               data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/effects.fxp"))});
+               data->setText(QStringLiteral("/tmp/effects.fxp"));
+               return data;
+           })
+        << Qt::DropActions(Qt::CopyAction) << Qt::IgnoreAction << QByteArray("one two");
+    QTest::newRow("no text at all") << MimeMaker([] {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), "png");
+        return data;
+    }) << Qt::DropActions(Qt::CopyAction) << Qt::IgnoreAction << QByteArray("one two");
+}
+
+void tst_TextPane::dropInsertsTextAtThePoint()
+{
+    QFETCH(MimeMaker, data);
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(Qt::DropAction, taken);
+    QFETCH(QByteArray, expected);
+    show("one two");
+    m_pane->setSelection(0, 2);
+    const std::unique_ptr<QMimeData> mime(data());
+    const QPoint at = m_pane->characterRect(4).topLeft() + QPoint(1, 2);
+    const auto action = [](const QDropEvent& event) { return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction; };
+    QDragEnterEvent enter(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pane->viewport(), &enter);
+    QCOMPARE(action(enter), taken);
+    if (taken == Qt::IgnoreAction)
+        return;
+    QDragMoveEvent move(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pane->viewport(), &move);
+    QCOMPARE(action(move), taken);
+    QDropEvent drop(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pane->viewport(), &drop);
+    QCOMPARE(action(drop), taken);
+    QCOMPARE(bytes(m_pane->buffer().text()), expected);
+    // The dropped text is selected where it landed; the selection before is one undo away.
+    QCOMPARE(m_pane->anchorPosition(), Offset(4));
+    QCOMPARE(m_pane->cursorPosition(), Offset(expected.size() - 3));
+    m_pane->undo();
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one two"));
+    QCOMPARE(m_pane->anchorPosition(), Offset(0));
+    QCOMPARE(m_pane->cursorPosition(), Offset(2));
+}
+
+void tst_TextPane::movingTheSelection_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QByteArray>("expected");   // empty: nothing moves
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionEnd");
+    QTest::newRow("forward") << 0 << 4 << 8 << QByteArray("two one three") << 4 << 8;
+    QTest::newRow("backward") << 8 << 13 << 4 << QByteArray("one threetwo ") << 4 << 9;
+    QTest::newRow("to the end") << 0 << 3 << 13 << QByteArray(" two threeone") << 10 << 13;
+    QTest::newRow("to the start") << 4 << 7 << 0 << QByteArray("twoone  three") << 0 << 3;
+    QTest::newRow("into itself") << 4 << 8 << 6 << QByteArray() << 0 << 0;
+    QTest::newRow("onto its own start") << 4 << 8 << 4 << QByteArray() << 0 << 0;
+    QTest::newRow("onto its own end") << 4 << 8 << 8 << QByteArray() << 0 << 0;
+}
+
+void tst_TextPane::movingTheSelection()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, at);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionEnd);
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("one two three"));
+    const std::optional<TextDrop> drop = movedTo(buffer, Offset(from), Offset(to), Offset(at));
+    QCOMPARE(drop.has_value(), !expected.isEmpty());
+    if (!drop)
+        return;
+    // One edit of the span between the selection and the drop point: one undo step.
+    buffer.replace(drop->from, drop->to, drop->bytes);
+    QCOMPARE(bytes(buffer.text()), expected);
+    QCOMPARE(drop->selectionStart, Offset(selectionStart));
+    QCOMPARE(drop->selectionEnd, Offset(selectionEnd));
+    QCOMPARE(bytes(buffer.text(drop->selectionStart, drop->selectionEnd)), QByteArray("one two three").mid(from, to - from));
+    buffer.undo();
+    QCOMPARE(bytes(buffer.text()), QByteArray("one two three"));
 }
 
 QTEST_MAIN(tst_TextPane)

@@ -9,6 +9,7 @@
 
 #include "textpane/caretblink.h"
 #include "textpane/panelayout.h"
+#include "textpane/panezoom.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
 
@@ -92,6 +93,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -105,6 +111,9 @@ private:
     };
 
     void relayout();
+    // Ctrl+wheel and Ctrl++, Ctrl+-, Ctrl+0: the text's size for the run, the first row
+    // shown kept at the top.
+    void zoom(bool changed);
     void updateScrollBar();
     void ensureCaretVisible();
     int visibleRows() const;
@@ -127,12 +136,16 @@ private:
     void afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::HistoryStep> step);
     void announceHistory();
     void setPrimarySelection();
+    // Drag and drop of text: the selection dragged, and text dropped at a point.
+    void dragSelection();
+    std::optional<Offset> dropPoint(QDropEvent* event);
     void pastePrimarySelection(Offset at);
 
     TextCodec m_codec;
     TextBuffer m_buffer;
     mutable PaneLayout m_layout;   // a cache, filled by const queries too
     CaretBlink m_blink;
+    PaneZoom m_zoom;
     Offset m_anchor = 0;
     Offset m_position = 0;
     qreal m_desiredX = -1;        // the column Up/Down and PgUp/PgDn keep, -1 none
@@ -149,6 +162,10 @@ private:
     Offset m_wordAnchorStart = 0;
     Offset m_wordAnchorEnd = 0;
     QPoint m_dragPoint;
+    // A press inside the selection: a drag of it once the pointer moves far enough.
+    bool m_pressInSelection = false;
+    bool m_droppedHere = false;         // the pane's own drag ended in the pane
+    std::optional<Offset> m_dropCaret;  // where a drag over the pane would drop
     QBasicTimer m_autoScroll;
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickPoint;
