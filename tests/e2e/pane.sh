@@ -2,8 +2,9 @@
 # The text pane under real keys and the pointer: typed text shows and is saved; a drag over
 # the first row selects it, drawn in the highlight colour, and makes it the primary selection;
 # a copy reaches another X client, with the program's own bytes offered beside the text, and
-# that client's text pastes back with its line break made CR LF; the context menu's Select All
-# selects it all, the primary selection too.
+# that client's text pastes back with its line break made CR LF; characters outside Unicode's
+# basic plane type as they are; the context menu's Select All selects it all, the primary
+# selection too; a word dragged within the pane moves, one undo step, and with Ctrl is copied.
 source "$(dirname "$0")/lib.sh"
 start_display wm
 start_program
@@ -41,21 +42,50 @@ PIDS+=($!)
 settle
 xdotool key ctrl+End ctrl+v
 settle
+xdotool type --delay 20 '😀x😀'
+settle
 save_button
 answer_dialog "Save the effects.fxp" "$WORK/saved.fxp"
 settle
-check "saved bytes" "$(od -An -c "$WORK/saved.fxp" | tr -s ' ')" "$(printf 'hello worldfrom\r\nxclip' | od -An -c | tr -s ' ')"
-echo "ok: another client's text pastes back"
+check "saved bytes" "$(od -An -tx1 "$WORK/saved.fxp" | tr -s ' \n' ' ')" \
+    "$(printf 'hello worldfrom\r\nxclip😀x😀' | od -An -tx1 | tr -s ' \n' ' ')"
+echo "ok: another client's text pastes back, and typed emoji are saved"
 
 # The context menu: its last entry, Select All, taken by the keyboard, then a copy.
 xdotool mousemove $((x + 100)) $((y + 100)) click 3
 settle
 xdotool key Up Return
 settle
-check "primary selection after Select All" "$(xclip -o -selection primary)" "$(printf 'hello worldfrom\nxclip')"
+check "primary selection after Select All" "$(xclip -o -selection primary)" "$(printf 'hello worldfrom\nxclip😀x😀')"
 xdotool key ctrl+c
 settle
-check "text after Select All in the context menu" "$(xclip -o -selection clipboard)" "$(printf 'hello worldfrom\nxclip')"
+check "text after Select All in the context menu" "$(xclip -o -selection clipboard)" "$(printf 'hello worldfrom\nxclip😀x😀')"
+
+# pane_text: the whole text as another client reads it, the caret put back at the end.
+pane_text() {
+    xdotool key ctrl+a ctrl+c
+    settle 0.3
+    xclip -o -selection clipboard
+}
+# drag_word MODIFIER: double-clicks "hello" and drags it past the end of the second row.
+drag_word() {
+    xdotool mousemove $((x + 12)) $((y + 10)) click --repeat 2 --delay 80 1
+    settle
+    [ -n "$1" ] && xdotool keydown "$1"
+    xdotool mousemove $((x + 14)) $((y + 10)) mousedown 1
+    for step in 30 60 120 240 400 440; do xdotool mousemove $((x + step)) $((y + 24)); sleep 0.1; done
+    xdotool mouseup 1
+    [ -n "$1" ] && xdotool keyup "$1"
+    settle
+}
+drag_word ""
+check "text after a word is dragged" "$(pane_text)" "$(printf ' worldfrom\nxclip😀x😀hello')"
+xdotool key ctrl+End ctrl+z
+settle
+check "text after the move's undo" "$(pane_text)" "$(printf 'hello worldfrom\nxclip😀x😀')"
+drag_word ctrl
+check "text after a word is dragged with Ctrl" "$(pane_text)" "$(printf 'hello worldfrom\nxclip😀x😀hello')"
+echo "ok: a word dragged moves, and with Ctrl is copied"
 
 kill -TERM "$PROGRAM_PID"
 wait_exit "$PROGRAM_PID"
