@@ -2,9 +2,11 @@
 
 #include "core/exception.h"
 #include "fileattributes.h"
+#include "kernelfilesystems.h"
 #include "memoryallowance.h"
 #include "core/recoverycopy.h"
 #include "replacementfile.h"
+#include "savetarget.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,22 +136,6 @@ std::pair<std::string, std::string> splitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The file that `path` names once every symbolic link on the way is followed; it may not exist
-// yet (a link to a file still to be made). Not realpath(): that fails on a name that does not
-// exist.
-std::string followSymlinks(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        char link[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
-        if (length <= 0 || std::size_t(length) == sizeof link)
-            return path;   // not a link (or one too long to be a path)
-        const std::string_view linked(link, std::size_t(length));
-        path = linked.front() == '/' ? std::string(linked) : splitPath(path).first + "/" + std::string(linked);
-    }
-    return path;   // a loop: opening it reports the failure
-}
-
 // `path` from the root, so that a record of it still names it from another folder.
 std::string absolutePath(const std::string& path)
 {
@@ -215,11 +201,13 @@ struct ExistingTarget {
     struct stat status {};
 };
 
-ExistingTarget openExistingTarget(const std::string& target, const std::string& path)
+ExistingTarget openExistingTarget(const SaveTarget& target, const std::string& path)
 {
     ExistingTarget existing;
     // Non-blocking, so that a FIFO without a reader fails at once instead of waiting for one.
-    existing.fd = FileDescriptor(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // The links on the way are followed already; one that appeared since is not.
+    existing.fd = FileDescriptor(
+        ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!existing.fd.valid()) {
         if (errno == ENOENT)
             return existing;
@@ -227,8 +215,14 @@ ExistingTarget openExistingTarget(const std::string& target, const std::string& 
     }
     if (::fstat(existing.fd.get(), &existing.status) != 0)
         throw cannotCreate(path);
-    if (!S_ISREG(existing.status.st_mode))
+    if (!S_ISREG(existing.status.st_mode) || onKernelFileSystem(existing.fd.get()))
         throw cannotCreate(path, EINVAL);
+    // Another user's file in a shared folder such as /tmp, which they may have planted there.
+    struct stat folder;
+    if (::stat(target.folder.c_str(), &folder) != 0)
+        throw cannotCreate(path);
+    if (!mayWriteOver(folder, existing.status))
+        throw cannotCreate(path, EACCES);
     // Held until the save is over, so that no other program that locks takes it meanwhile.
     if (!lockFile(existing.fd.get(), true))
         throw cannotCreate(path);
@@ -320,11 +314,13 @@ void writeEffectsFile(const std::string& path, std::string_view bytes)
 void writeEffectsFile(const std::string& path, std::span<const std::string_view> pieces)
 {
     const Pieces text{pieces};
-    const std::string target = followSymlinks(path);
-    const auto [folder, name] = splitPath(target);
-    if (name.empty())
-        throw cannotCreate(path, EISDIR);
-    ExistingTarget existing = openExistingTarget(target, path);
+    const SaveTarget found = findSaveTarget(path);
+    const std::string& target = found.path;
+    const std::string& folder = found.folder;
+    // The kernel's own files are no storage: refused before anything is written anywhere.
+    if (onKernelFileSystem(folder))
+        throw cannotCreate(path, EINVAL);
+    ExistingTarget existing = openExistingTarget(found, path);
     const bool exists = existing.fd.valid();
 
     // Renaming over a file with more than one name would split it from its other names.
@@ -334,7 +330,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
     }
 
     ReplacementFile::removeStale(folder);
-    ReplacementFile replacement = ReplacementFile::create(folder, name, exists ? 0600 : 0666);
+    ReplacementFile replacement = ReplacementFile::create(folder, found.name, exists ? 0600 : 0666);
     if (!replacement.valid()) {
         // A folder that this process may not write, holding a file that it may.
         if (exists && (replacement.error() == EACCES || replacement.error() == EPERM)) {

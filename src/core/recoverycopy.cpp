@@ -1,14 +1,15 @@
 #include "core/recoverycopy.h"
 
+#include "fittingname.h"
 #include "replacementfile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
@@ -19,18 +20,32 @@ namespace {
 
 constexpr const char* recordSuffix = ".recovery";
 
-// A name in `folder` that nothing has yet: `stem`, eight random hex digits and `suffix`.
+constexpr std::size_t randomDigits = 8;
+
+// A record names the file and its copy, two paths from the root, with a zero byte between them:
+// anything larger is no record of ours.
+constexpr std::size_t largestRecord = 2 * PATH_MAX;
+
+// A name in `folder` that nothing has yet: `stem` (shortened to fit, see fittingName), eight
+// random hex digits and `suffix`. Empty, with errno set, when the folder cannot tell: any
+// failure but the name's being taken ends the search.
 std::string freshName(const std::string& folder, const std::string& stem, const std::string& suffix)
 {
+    const std::string start = folder + "/" + fittingName(stem, randomDigits + suffix.size());
     std::random_device entropy;
-    for (;;) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%08x", unsigned(entropy()));
-        std::string path = folder + "/" + stem + digits + suffix;
+        std::string path = start + digits + suffix;
         struct stat status;
-        if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+        if (::lstat(path.c_str(), &status) == 0)
+            continue;
+        if (errno == ENOENT)
             return path;
+        return {};
     }
+    errno = EEXIST;
+    return {};
 }
 
 bool syncFolder(const std::string& folder)
@@ -69,7 +84,7 @@ std::string writeDurably(const std::string& folder, const std::string& stem, con
     if (!write(file.fd()) || ::fdatasync(file.fd()) != 0)
         return {};
     std::string path = freshName(folder, stem, suffix);
-    if (!file.renameOver(path) || !syncFolder(folder))
+    if (path.empty() || !file.renameOver(path) || !syncFolder(folder))
         return {};
     return path;
 }
@@ -88,11 +103,58 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
-// Whether a save in another process holds `file` now: it keeps it locked until it is done.
+// Whether a save in another process holds `file` now: it keeps it locked until it is done. The
+// path comes from a record, so nothing but a plain file is opened.
 bool beingSaved(const std::string& file)
 {
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status;
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     return fd.valid() && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+// The text of the record `name` in the folder `folderFd`, which may hold anything: nothing when
+// it is no plain file (a link is not followed, a FIFO not waited for) or larger than a record.
+std::optional<std::string> readRecord(int folderFd, const char* name)
+{
+    const FileDescriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status;
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_size > off_t(largestRecord))
+        return std::nullopt;
+    // One byte more than a record may have, so that a file grown since the fstat is seen.
+    std::string text(largestRecord + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t done = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return std::nullopt;
+        if (done == 0)
+            break;
+        got += std::size_t(done);
+    }
+    if (got > largestRecord)
+        return std::nullopt;
+    text.resize(got);
+    return text;
+}
+
+// The file and the copy a record names: two paths from the root, a zero byte between them.
+std::optional<PendingRecovery> parseRecord(const std::string& text)
+{
+    const auto zero = text.find('\0');
+    if (zero == std::string::npos || text.find('\0', zero + 1) != std::string::npos)
+        return std::nullopt;
+    PendingRecovery recovery;
+    recovery.file = text.substr(0, zero);
+    recovery.copy = text.substr(zero + 1);
+    if (recovery.file.size() < 2 || recovery.file.front() != '/' || recovery.copy.size() < 2
+        || recovery.copy.front() != '/')
+        return std::nullopt;
+    return recovery;
 }
 
 } // namespace
@@ -113,7 +175,9 @@ std::string stateFolder()
 bool RecoveryCopy::make(const std::string& folder, const std::string& name, const std::string& target,
                         const std::function<bool(int fd)>& write)
 {
-    const std::string stem = name + ".recovery-";
+    // The name shortened first, so that a copy of a file of a long name still says what it is.
+    const std::string mark = ".recovery-";
+    const std::string stem = fittingName(name, mark.size() + randomDigits) + mark;
     m_copy = writeDurably(folder, stem, "", write);
     // A folder this process may not write, or one on a full disk: the state folder may have room.
     if (m_copy.empty() && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT)) {
@@ -161,27 +225,25 @@ std::vector<PendingRecovery> pendingRecoveries()
     DIR* entries = ::opendir(folder.c_str());
     if (!entries)
         return found;
+    const int folderFd = ::dirfd(entries);
     while (const dirent* entry = ::readdir(entries)) {
         const std::string name = entry->d_name;
         const std::string suffix = recordSuffix;
         if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
-        PendingRecovery recovery;
-        recovery.record = folder + "/" + name;
-        std::ifstream in(recovery.record, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto zero = text.find('\0');
-        if (zero == std::string::npos)
-            continue;
-        recovery.file = text.substr(0, zero);
-        recovery.copy = text.substr(zero + 1);
-        struct stat status;
-        if (::lstat(recovery.copy.c_str(), &status) != 0) {
-            ::unlink(recovery.record.c_str());   // the save finished after all; only the record was left
+        const std::optional<std::string> text = readRecord(folderFd, entry->d_name);
+        std::optional<PendingRecovery> recovery = text ? parseRecord(*text) : std::nullopt;
+        struct stat copy;
+        const bool copyFound = recovery && ::lstat(recovery->copy.c_str(), &copy) == 0;
+        // A record of a save that finished after all (its copy is gone), or none of ours: it
+        // tells of no text anywhere, and goes.
+        if (!recovery || (copyFound && !S_ISREG(copy.st_mode)) || (!copyFound && (errno == ENOENT || errno == ENOTDIR))) {
+            ::unlinkat(folderFd, entry->d_name, 0);
             continue;
         }
-        if (!beingSaved(recovery.file))
-            found.push_back(std::move(recovery));
+        recovery->record = folder + "/" + name;
+        if (!beingSaved(recovery->file))
+            found.push_back(std::move(*recovery));
     }
     ::closedir(entries);
     return found;

@@ -1,5 +1,7 @@
 #include "replacementfile.h"
 
+#include "fittingname.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +16,6 @@
 
 namespace {
 
-// Leaves room for the prefix and suffix within the 255 bytes a file name may have.
-constexpr std::size_t maxNameStem = 200;
 // Our own mark in the name, so that removeStale() never takes another program's temporary file.
 constexpr std::string_view mark = ".quillstone-";
 constexpr std::string_view suffix = ".tmp";
@@ -26,7 +26,8 @@ std::string candidateName(const std::string& folder, const std::string& targetNa
 {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", unsigned(entropy()));
-    return folder + "/." + targetName.substr(0, maxNameStem) + std::string(mark) + digits + std::string(suffix);
+    const std::string stem = fittingName(targetName, 1 + mark.size() + randomDigits + suffix.size());
+    return folder + "/." + stem + std::string(mark) + digits + std::string(suffix);
 }
 
 // Whether `name` is one that candidateName() makes: ".NAME.quillstone-XXXXXXXX.tmp".

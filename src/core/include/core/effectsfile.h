@@ -47,16 +47,21 @@ private:
     std::string m_whole;
 };
 
-// Makes the file at `path` (the file a symbolic link there leads to) hold exactly the bytes
-// of `pieces`, one after the other. It never leaves less than the old file or the new one: the
-// new text is written beside it, with the old file's owner, mode and extended attributes, and
-// renamed over it once it is durable. A file with more than one name, one in a folder this
-// process may not write, or one whose owner the new file cannot take over is rewritten in place
-// instead, after its room is reserved. Throws "Cannot create file %s" when the target cannot be
-// written (not a regular file, no right, read-only, locked by another program), "Stream write
-// error" when the bytes could not all be written; the old file is then as it was. A rewrite in
-// place first writes the whole new text to a recovery copy and fails before touching the file
-// when it cannot; one that fails midway leaves that copy, which the next start names.
+// Makes the file at `path` (the file a symbolic link there leads to, where the kernel would
+// let this user follow it: in a sticky folder that anyone may write, only a link of this user or
+// of the folder's owner) hold exactly the bytes of `pieces`, one after the other. It never
+// leaves less than the old file or the new one: the new text is written beside it, with the old
+// file's owner, mode and extended attributes, and renamed over it once it is durable. A file
+// with more than one name, one in a folder this process may not write, or one whose owner the
+// new file cannot take over is rewritten in place instead, after its room is reserved. Throws
+// "Cannot create file %s" when the target cannot be written (not a regular file, no right,
+// read-only, locked by another program, on one of the kernel's own file systems such as /proc or
+// /sys, another user's file in a sticky folder that anyone may write unless the folder is
+// theirs, a link there that the kernel would not follow), "Stream write error" when the bytes
+// could not all be written; the old file is then as it was, and nothing was written before a
+// refusal. A rewrite in place first writes the whole new text to a recovery copy and fails
+// before touching the file when it cannot; one that fails midway leaves that copy, which the
+// next start names.
 void writeEffectsFile(const std::string& path, std::span<const std::string_view> pieces);
 
 // The same for a text in one piece.
