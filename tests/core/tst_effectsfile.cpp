@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -124,6 +125,40 @@ private:
     bool m_locked = false;
 };
 
+// Everything under `folder`, as a user would find it: each file's bytes, each link's target,
+// each folder, by path within the folder.
+QMap<QString, QByteArray> treeOf(const QString& folder)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString entry = entries.next();
+        const QString name = QDir(folder).relativeFilePath(entry);
+        const struct stat status = statusOf(entry);
+        if (S_ISLNK(status.st_mode))
+            tree[name] = "link to " + QFile::symLinkTarget(entry).toUtf8() + " of " + QByteArray::number(status.st_uid);
+        else if (S_ISDIR(status.st_mode))
+            tree[name] = "folder";
+        else
+            tree[name] = contentsOf(entry) + " of " + QByteArray::number(status.st_uid);
+    }
+    return tree;
+}
+
+// A link that a test plants, and whose it is.
+struct PlantedLink {
+    QString name;
+    QString target;
+    bool nobodys = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<PlantedLink>)
+
+namespace {
+
 // Turns a hang (a FIFO waited for, a lock waited for) into a failed test instead of a stuck one.
 class HangGuard {
 public:
@@ -187,6 +222,8 @@ private slots:
 
     void refuses_data();
     void refuses();
+    void refusesTheKernelsOwnFiles_data();
+    void refusesTheKernelsOwnFiles();
 
     void failuresCarryTheirCause_data();
     void failuresCarryTheirCause();
@@ -195,6 +232,8 @@ private slots:
     void replacesAndCutsALongerFile();
     void keepsModeAttributesAndAcl();
     void writesThroughSymlinks();
+    void followsLinksOnlyAsTheKernelWould_data();
+    void followsLinksOnlyAsTheKernelWould();
     void writesInPlaceForHardLinks();
     void writesInPlaceInAFolderItMayNotWrite();
     void writesInPlaceWhenTheOwnerCannotBeKept();
@@ -203,12 +242,16 @@ private slots:
     void savesAnEmptyText();
     void writesThePiecesInOrder_data();
     void writesThePiecesInOrder();
+    void savesAFileOfTheLongestName_data();
+    void savesAFileOfTheLongestName();
 
     void survivesBeingKilled_data();
     void survivesBeingKilled();
     void removesOnlyStaleFilesOfOurs();
     void survivesBeingKilledInPlace_data();
     void survivesBeingKilledInPlace();
+    void dropsRecordsThatAreNoneOfOurs_data();
+    void dropsRecordsThatAreNoneOfOurs();
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
@@ -708,6 +751,34 @@ void tst_EffectsFile::refuses()
     QCOMPARE(stateFiles(), QStringList());
 }
 
+void tst_EffectsFile::refusesTheKernelsOwnFiles_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("ownHostName");   // whether the child needs names of its own first
+    QTest::newRow("the process's name in /proc") << "/proc/self/comm" << false;
+    // In a name space of its own, so that a save that goes through changes no one else's.
+    QTest::newRow("the domain name in /proc/sys") << "/proc/sys/kernel/domainname" << true;
+}
+
+// The kernel's files are switches, not storage: a save to one is refused before anything is
+// written, the switch stays as it was, and no copy or record of a save is left.
+void tst_EffectsFile::refusesTheKernelsOwnFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, ownHostName);
+    const auto prepare = [&] { return !ownHostName || unshare(CLONE_NEWUTS) == 0; };
+    const auto attempt = [&] {
+        const QByteArray before = contentsOf(target);
+        const QString outcome = outcomeOf([&] { save(target, "quillstone-test"); });
+        throw Exception((outcome + (contentsOf(target) == before ? ", unchanged" : ", changed")).toStdString());
+    };
+    const QString outcome = outcomeInChild(prepare, attempt);
+    if (outcome == "could not prepare the child")
+        QSKIP("this system gives no name space of its own for host names");
+    QCOMPARE(outcome, "Cannot create file " + target + ", unchanged");
+    QCOMPARE(stateFiles(), QStringList());
+}
+
 void tst_EffectsFile::failuresCarryTheirCause_data()
 {
     QTest::addColumn<Operation>("operation");
@@ -826,6 +897,89 @@ void tst_EffectsFile::writesThroughSymlinks()
     QVERIFY(S_ISLNK(statusOf(path("chain.fxp")).st_mode));
     QVERIFY(S_ISLNK(statusOf(path("dangling.fxp")).st_mode));
     QCOMPARE(entriesOf(path("real")), QStringList({"a.fxp", "later.fxp"}));
+}
+
+void tst_EffectsFile::followsLinksOnlyAsTheKernelWould_data()
+{
+    QTest::addColumn<std::vector<PlantedLink>>("links");   // in the shared folder, but for "open/"
+    QTest::addColumn<QString>("file");                     // a plain file made there, if any
+    QTest::addColumn<bool>("nobodysFile");
+    QTest::addColumn<QString>("saved");                    // the path the save is given
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<QString>("written");                  // what gets the text; empty: refused
+    const std::vector<PlantedLink> none;
+    QTest::newRow("nobody's link to root's file")
+        << std::vector<PlantedLink>{{"effects.fxp", "private/secret", true}} << "" << false << "effects.fxp" << false << "";
+    QTest::newRow("nobody's dangling link")
+        << std::vector<PlantedLink>{{"effects.fxp", "private/new.fxp", true}} << "" << false << "effects.fxp" << false << "";
+    QTest::newRow("nobody's link at the second hop")
+        << std::vector<PlantedLink>{{"effects.fxp", "hop", false}, {"hop", "private/secret", true}} << "" << false
+        << "effects.fxp" << false << "";
+    QTest::newRow("nobody's link as a folder on the way")
+        << std::vector<PlantedLink>{{"folder", "private", true}} << "" << false << "folder/secret" << false << "";
+    QTest::newRow("nobody's file") << none << "effects.fxp" << true << "effects.fxp" << false << "";
+    QTest::newRow("root's link, saved by root")
+        << std::vector<PlantedLink>{{"effects.fxp", "private/secret", false}} << "" << false << "effects.fxp" << false
+        << "private/secret";
+    QTest::newRow("nobody's link in a folder that is not sticky")
+        << std::vector<PlantedLink>{{"open/effects.fxp", "../private/secret", true}} << "" << false << "open/effects.fxp"
+        << false << "private/secret";
+    QTest::newRow("nobody's own link, saved by nobody")
+        << std::vector<PlantedLink>{{"effects.fxp", "real/a.fxp", true}} << "" << false << "effects.fxp" << true << "real/a.fxp";
+    QTest::newRow("nobody's own dangling link, saved by nobody")
+        << std::vector<PlantedLink>{{"effects.fxp", "later.fxp", true}} << "" << false << "effects.fxp" << true << "later.fxp";
+    QTest::newRow("the folder owner's file, saved by nobody") << none << "effects.fxp" << false << "effects.fxp" << true
+                                                              << "effects.fxp";
+}
+
+// In a sticky folder that anyone may write, as /tmp, a save follows a link only where the kernel
+// would for the same user, whatever the system's setting for it says: when the user or the
+// folder's owner owns the link. Nor does it write over another user's file there. A refusal
+// leaves every link, file and folder as it was and makes nothing new.
+void tst_EffectsFile::followsLinksOnlyAsTheKernelWould()
+{
+    QFETCH(std::vector<PlantedLink>, links);
+    QFETCH(QString, file);
+    QFETCH(bool, nobodysFile);
+    QFETCH(QString, saved);
+    QFETCH(bool, asNobody);
+    QFETCH(QString, written);
+    if (geteuid() != 0)
+        QSKIP("only root can plant the user nobody's links");
+    const QByteArray shared = m_folder->path().toLocal8Bit();
+    QCOMPARE(chmod(shared.constData(), 01777), 0);
+    QVERIFY(QDir(m_folder->path()).mkdir("private"));
+    QCOMPARE(chmod(path("private").toLocal8Bit().constData(), 0700), 0);
+    writeFile(path("private/secret"), "root's secret", 0600);
+    QVERIFY(QDir(m_folder->path()).mkdir("real"));
+    writeFile(path("real/a.fxp"), "old", 0666);
+    QVERIFY(QDir(m_folder->path()).mkdir("open"));
+    QCOMPARE(chmod(path("open").toLocal8Bit().constData(), 0777), 0);
+    for (const PlantedLink& link : links) {
+        QVERIFY(QFile::link(link.target, path(link.name)));
+        if (link.nobodys)
+            QCOMPARE(lchown(path(link.name).toLocal8Bit().constData(), nobodyUid(), nobodyGid()), 0);
+    }
+    if (!file.isEmpty()) {
+        writeFile(path(file), "old", 0666);
+        if (nobodysFile)
+            QCOMPARE(chown(path(file).toLocal8Bit().constData(), nobodyUid(), nobodyGid()), 0);
+    }
+    QMap<QString, QByteArray> expected = treeOf(m_folder->path());
+
+    const auto attempt = [&] { save(path(saved), "the pane's text"); };
+    const QString outcome = asNobody ? outcomeAsNobody(attempt) : outcomeOf(attempt);
+
+    if (written.isEmpty()) {
+        QCOMPARE(outcome, "Cannot create file " + path(saved));
+    } else {
+        QCOMPARE(outcome, QString());
+        const QByteArray owner = expected.contains(written) ? expected[written].mid(expected[written].lastIndexOf(" of "))
+                                                            : " of " + QByteArray::number(nobodyUid());
+        expected[written] = "the pane's text" + owner;
+    }
+    QCOMPARE(treeOf(m_folder->path()), expected);
+    QCOMPARE(stateFiles(), QStringList());
 }
 
 void tst_EffectsFile::writesInPlaceForHardLinks()
@@ -958,6 +1112,51 @@ void tst_EffectsFile::writesThePiecesInOrder()
     QCOMPARE(entriesOf(m_folder->path()), inPlace ? QStringList({"a.fxp", "b.fxp"}) : QStringList({"a.fxp"}));
 }
 
+void tst_EffectsFile::savesAFileOfTheLongestName_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << "unnamed" << false;
+    QTest::newRow("replaced") << "unnamed" << true;
+    QTest::newRow("new file, replacement named from the start") << "named" << false;
+    QTest::newRow("replaced, replacement named from the start") << "named" << true;
+    QTest::newRow("hard-linked, in place") << "in place" << true;
+    QTest::newRow("hard-linked, in place, copy named from the start") << "in place, named" << true;
+    QTest::newRow("in place, copy in the state folder") << "in place, as nobody" << true;
+}
+
+// A name of 255 bytes, the most a folder takes, saves on every road: the temporary files and
+// copies named after it still fit, and every search for a free name ends.
+void tst_EffectsFile::savesAFileOfTheLongestName()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, existing);
+    const bool asNobody = road.endsWith("as nobody");
+    if (asNobody && geteuid() != 0)
+        QSKIP("only root can become the user nobody");
+    // Two-byte characters and one of one byte: shortening must cut between characters.
+    const QString name = QString(127, QChar(0xE9)) + "x";
+    QCOMPARE(name.toUtf8().size(), 255);
+    const QString file = path(name);
+    QStringList expected = {name};
+    if (existing)
+        writeFile(file, "old text that is longer", 0666);
+    if (road.startsWith("in place") && !asNobody) {
+        QCOMPARE(link(file.toLocal8Bit().constData(), path("other").toLocal8Bit().constData()), 0);
+        expected << "other";
+    }
+    const auto prepare = [&] {
+        alarm(20);   // a search for a name that never ends fails the row instead of hanging
+        const bool named = road == "named" || road == "in place, named";
+        return (!named || denyUnnamedFiles()) && (!asNobody || becomeNobody());
+    };
+    QCOMPARE(outcomeInChild(prepare, [&] { save(file, "new"); }), QString());
+    QCOMPARE(contentsOf(file), QByteArray("new"));
+    expected.sort();
+    QCOMPARE(entriesOf(m_folder->path()), expected);
+    QCOMPARE(stateFiles(), QStringList());
+}
+
 void tst_EffectsFile::survivesBeingKilled_data()
 {
     QTest::addColumn<QString>("road");
@@ -1067,6 +1266,9 @@ void tst_EffectsFile::survivesBeingKilledInPlace_data()
         QTest::addRow("%s, killed syncing the file", where) << road << "file fdatasync" << "new" << true;
         QTest::addRow("%s, killed removing the copy", where) << road << "copy removal" << "new" << true;
     }
+    // The copy's name is shortened to fit, and still found.
+    QTest::addRow("name of 255 bytes, hard-linked, killed midway through the file")
+        << "hard-linked, long name" << "file write" << "mixed" << true;
 }
 
 // A rewrite in place killed after the copy was made leaves the complete new text in the copy,
@@ -1080,7 +1282,7 @@ void tst_EffectsFile::survivesBeingKilledInPlace()
     const bool asNobody = where == "folder not writable";
     if (asNobody && geteuid() != 0)
         QSKIP("only root can become the user nobody");
-    const QString file = path("a.fxp");
+    const QString file = path(where.endsWith("long name") ? QString(255, 'a') : "a.fxp");
     const QByteArray oldText(200 * 1024, 'o');
     writeFile(file, oldText, 0666);
     if (!asNobody)
@@ -1122,6 +1324,88 @@ void tst_EffectsFile::survivesBeingKilledInPlace()
         QVERIFY(QFileInfo::exists(copy));   // the text stays where the user was told it is
     }
     QCOMPARE(entriesOf(m_folder->path()).filter(".tmp"), QStringList());
+}
+
+void tst_EffectsFile::dropsRecordsThatAreNoneOfOurs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a record") << "link";
+    QTest::newRow("a sparse file of 4 GiB") << "oversized";
+    QTest::newRow("a file one byte larger than two paths") << "just too large";
+    QTest::newRow("without a zero byte") << "no zero";
+    QTest::newRow("with two zero bytes") << "two zeros";
+    QTest::newRow("paths not from the root") << "relative";
+    QTest::newRow("naming a folder as the copy") << "folder copy";
+}
+
+// The records of unfinished saves are read as input that anyone may have put there: one that is
+// no plain file, too large to be a record or not of a record's form tells of no save, and goes
+// without a hang, without reading it whole and without touching what a link there leads to,
+// while the record beside it is found as it should be.
+void tst_EffectsFile::dropsRecordsThatAreNoneOfOurs()
+{
+    QFETCH(QString, kind);
+    const QString records = m_state->filePath("quillstone/unfinished-saves");
+    QVERIFY(QDir().mkpath(records));
+    writeFile(path("a.fxp"), "half new");
+    writeFile(path("a.fxp.recovery-0123abcd"), "new");
+    const QByteArray good = (path("a.fxp") + QChar(0) + path("a.fxp.recovery-0123abcd")).toUtf8();
+    writeFile(records + "/save-00000000.recovery", good, 0600);
+    const QString bad = records + "/save-11111111.recovery";
+    const QByteArray paths = path("b.fxp").toUtf8() + '\0' + path("a.fxp.recovery-0123abcd").toUtf8();
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(bad.toLocal8Bit().constData(), 0600), 0);
+    } else if (kind == "link") {
+        writeFile(path("elsewhere.recovery"), paths, 0600);
+        QVERIFY(QFile::link(path("elsewhere.recovery"), bad));
+    } else if (kind == "oversized") {
+        writeFile(bad, paths, 0600);
+        if (truncate(bad.toLocal8Bit().constData(), off_t(4) << 30) != 0)
+            QSKIP("the filesystem takes no file this large");
+    } else if (kind == "just too large") {
+        // Of a record's form, its first path led by more slashes than two paths may hold.
+        writeFile(bad, QByteArray(2 * PATH_MAX + 1 - paths.size(), '/') + paths, 0600);
+    } else if (kind == "no zero") {
+        writeFile(bad, path("b.fxp").toUtf8(), 0600);
+    } else if (kind == "two zeros") {
+        writeFile(bad, paths + '\0' + path("a.fxp").toUtf8(), 0600);
+    } else if (kind == "relative") {
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        writeFile(bad, QByteArray("b.fxp") + '\0' + "a.fxp.recovery-0123abcd", 0600);
+    } else if (kind == "folder copy") {
+        QVERIFY(QDir(m_folder->path()).mkdir("copy"));
+        writeFile(bad, path("b.fxp").toUtf8() + '\0' + path("copy").toUtf8(), 0600);
+    }
+
+    // A hang ends the child; memory beyond what a record may take fails it.
+    const auto prepare = [] {
+        alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlim_t room = dataSegmentSize() + (256 << 20);
+        const rlimit limit{room, room};
+        return setrlimit(RLIMIT_DATA, &limit) == 0;
+#else
+        return true;
+#endif
+    };
+    const auto attempt = [] {
+        const qint64 before = bytesReadSoFar();
+        QStringList found;
+        for (const PendingRecovery& recovery : pendingRecoveries())
+            found << QString::fromStdString(recovery.file + " in " + recovery.copy);
+        const qint64 read = bytesReadSoFar() - before;
+        throw Exception((found.join(", ") + (read > (1 << 20) ? ", read " + QString::number(read) : QString())).toStdString());
+    };
+    const QString outcome = outcomeInChild(prepare, attempt);
+    QDir::setCurrent(QDir::rootPath());
+
+    QCOMPARE(outcome, path("a.fxp") + " in " + path("a.fxp.recovery-0123abcd"));
+    QCOMPARE(entriesOf(records), QStringList({"save-00000000.recovery"}));
+    QCOMPARE(contentsOf(records + "/save-00000000.recovery"), good);
+    if (kind == "link")
+        QCOMPARE(contentsOf(path("elsewhere.recovery")), paths);
+    QCOMPARE(contentsOf(path("a.fxp.recovery-0123abcd")), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsFile)
