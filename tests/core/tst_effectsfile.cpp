@@ -1353,6 +1353,7 @@ void tst_EffectsFile::dropsRecordsThatAreNoneOfOurs()
     const QByteArray good = (path("a.fxp") + QChar(0) + path("a.fxp.recovery-0123abcd")).toUtf8();
     writeFile(records + "/save-00000000.recovery", good, 0600);
     const QString bad = records + "/save-11111111.recovery";
+    const QString here = QDir::currentPath();
     const QByteArray paths = path("b.fxp").toUtf8() + '\0' + path("a.fxp.recovery-0123abcd").toUtf8();
     if (kind == "fifo") {
         QCOMPARE(mkfifo(bad.toLocal8Bit().constData(), 0600), 0);
@@ -1398,7 +1399,7 @@ void tst_EffectsFile::dropsRecordsThatAreNoneOfOurs()
         throw Exception((found.join(", ") + (read > (1 << 20) ? ", read " + QString::number(read) : QString())).toStdString());
     };
     const QString outcome = outcomeInChild(prepare, attempt);
-    QDir::setCurrent(QDir::rootPath());
+    QDir::setCurrent(here);
 
     QCOMPARE(outcome, path("a.fxp") + " in " + path("a.fxp.recovery-0123abcd"));
     QCOMPARE(entriesOf(records), QStringList({"save-00000000.recovery"}));
