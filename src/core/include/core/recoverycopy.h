@@ -46,7 +46,11 @@ struct PendingRecovery {
 };
 
 // The saves that did not finish and whose copies are still there; a save still going on in
-// another process is not among them. Records whose copies are gone are removed.
+// another process is not among them. Records whose copies are gone are removed, and so is what
+// lies among them that is no record of ours (not a plain file, a link, larger than two paths, not
+// two paths from the root with a zero byte between them, a copy that is no plain file): the
+// folder is read as input that anyone may have put there, so that nothing in it can hang the
+// start or take its memory.
 std::vector<PendingRecovery> pendingRecoveries();
 
 // Removes the record, once the user was told where the copy is; the copy stays.
