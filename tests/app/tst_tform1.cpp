@@ -42,6 +42,7 @@ private slots:
     void clickingAHoverButtonLeavesFocusAndSelection();
     void resizingStretchesNothingAndScrollsWhenSmall();
     void typingEditsTheTextPane();
+    void zoomChangesOnlyTheTextPanesText();
     void accessibleNames_data();
     void accessibleNames();
 
@@ -325,6 +326,34 @@ void tst_TForm1::resizingStretchesNothingAndScrollsWhenSmall()
     m_form->resize(723, 509);
     QTRY_VERIFY(!area->horizontalScrollBar()->isVisible());
     QVERIFY(!area->verticalScrollBar()->isVisible());
+}
+
+void tst_TForm1::zoomChangesOnlyTheTextPanesText()
+{
+    auto* memo = child<TextPane>("Memo1");
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    // Every widget's place, size and font, and the window's.
+    const auto layout = [this] {
+        QStringList widgets{QStringLiteral("window %1").arg(QString::number(m_form->width()) + 'x' + QString::number(m_form->height()))};
+        for (const QWidget* widget : m_form->findChildren<QWidget*>())
+            widgets << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                           .arg(widget->objectName())
+                           .arg(widget->x())
+                           .arg(widget->y())
+                           .arg(widget->width())
+                           .arg(widget->height())
+                           .arg(widget->font().toString());
+        return widgets;
+    };
+    const QStringList before = layout();
+    const qreal size = memo->inputMethodQuery(Qt::ImFont).value<QFont>().pointSizeF();
+    QTest::keyClick(memo, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(memo->inputMethodQuery(Qt::ImFont).value<QFont>().pointSizeF() > size);
+    QCOMPARE(layout(), before);
+    QTest::keyClick(memo, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(memo->inputMethodQuery(Qt::ImFont).value<QFont>().pointSizeF(), size);
 }
 
 void tst_TForm1::typingEditsTheTextPane()
