@@ -964,6 +964,15 @@ void TextPane::dragMoveEvent(QDragMoveEvent* event)
         event->accept();
     else
         event->ignore();
+    // Held at the top or bottom row, the drag scrolls the pane, as a selection by the mouse does.
+    m_dragPoint = event->position().toPoint();
+    const int edge = margin + m_layout.format().rowHeight;
+    if (at && (m_dragPoint.y() < edge || m_dragPoint.y() >= viewport()->height() - edge)) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start(autoScrollMs, this);
+    } else {
+        m_autoScroll.stop();
+    }
     if (at != m_dropCaret) {
         m_dropCaret = at;
         viewport()->update();
@@ -972,12 +981,14 @@ void TextPane::dragMoveEvent(QDragMoveEvent* event)
 
 void TextPane::dragLeaveEvent(QDragLeaveEvent*)
 {
+    m_autoScroll.stop();
     m_dropCaret.reset();
     viewport()->update();
 }
 
 void TextPane::dropEvent(QDropEvent* event)
 {
+    m_autoScroll.stop();
     m_dropCaret.reset();
     viewport()->update();
     const std::optional<Offset> at = dropPoint(event);
@@ -1010,6 +1021,14 @@ void TextPane::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != m_autoScroll.timerId()) {
         QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    if (m_dropCaret) {
+        // A drag of text held at an edge: the drop point follows the rows scrolled by.
+        m_top = m_layout.walk(m_top, m_dragPoint.y() < viewport()->height() / 2 ? -1 : 1);
+        updateScrollBar();
+        m_dropCaret = snapped(offsetAt(m_dragPoint));
+        viewport()->update();
         return;
     }
     m_top = m_layout.walk(m_top, m_dragPoint.y() < 0 ? -1 : 1);

@@ -82,6 +82,7 @@ private slots:
     void pressInsideTheSelectionDragsIt();
     void dropInsertsTextAtThePoint_data();
     void dropInsertsTextAtThePoint();
+    void dragHeldAtTheBottomScrolls();
     void movingTheSelection_data();
     void movingTheSelection();
 
@@ -926,6 +927,34 @@ void tst_TextPane::dropInsertsTextAtThePoint()
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one two"));
     QCOMPARE(m_pane->anchorPosition(), Offset(0));
     QCOMPARE(m_pane->cursorPosition(), Offset(2));
+}
+
+void tst_TextPane::dragHeldAtTheBottomScrolls()
+{
+    QByteArray text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    show(text);
+    QMimeData data;
+    data.setText(QStringLiteral("x"));
+    QWidget* viewport = m_pane->viewport();
+    const QPoint bottom(20, viewport->height() - 2);
+    QDragEnterEvent enter(bottom, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QTRY_VERIFY(m_pane->verticalScrollBar()->value() > 3);
+    // Away from the edge it stops, and the text lands where the pointer is, on the rows now shown.
+    const QPoint middle(3, viewport->height() / 2);
+    QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    const int scrolled = m_pane->verticalScrollBar()->value();
+    QTest::qWait(150);
+    QCOMPARE(m_pane->verticalScrollBar()->value(), scrolled);
+    const Offset at = m_pane->offsetAt(middle);
+    QVERIFY(m_pane->buffer().lineOfOffset(at) > Offset(scrolled));
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(m_pane->buffer().byteAt(at), 'x');
 }
 
 void tst_TextPane::movingTheSelection_data()
