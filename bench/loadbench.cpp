@@ -1,6 +1,6 @@
 // The real main window with its open and save dialogs answered at once, driven with key events
 // the way a user's keys arrive, timed inside the process.
-//   quillstone_loadbench [--keys] [--edits] [--zoom] [--save SAVE_TO] FILE
+//   quillstone_loadbench [--keys] [--edits] [--zoom] [--goto LINE] [--save SAVE_TO] FILE
 // Prints one line, field by field as each is measured, ending in "end" (a run cut short lacks it):
 //   paint=<s> answer=<s> idle=<s> hwm=<kB> base=<kB> [save=<s>] [<key figures>] end
 // or error=<message>. Times of loads are from the moment the dialog is confirmed: "paint" to the
@@ -15,6 +15,8 @@
 //   --keys   100 characters typed at the start, the middle and the end of the text
 //   --edits  the first Backspace; Ctrl+End and PgDn; Ctrl+A, Ctrl+C, Delete, Ctrl+Z; a 50 MB Ctrl+V, Ctrl+Z
 //   --zoom   in the middle of the text, Ctrl++ five times and Ctrl+- five times, five times over
+//   --goto   Ctrl+G, LINE in the "Go to Line" dialog, then its Enter timed as goToLine, to the pane's
+//            paint of that line
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "controls/hoverbutton.h"
@@ -141,6 +144,8 @@ const Key ctrlV {Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")};
 const Key ctrlZ {Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a")};
 const Key ctrlPlus {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("+")};
 const Key ctrlMinus {Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-")};
+const Key ctrlG {Qt::Key_G, Qt::ControlModifier, QStringLiteral("\x07")};
+const Key enter {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
 
 struct Options {
     QString path;
@@ -148,6 +153,7 @@ struct Options {
     bool keys = false;
     bool edits = false;
     bool zoom = false;
+    QString goToLine;
 };
 
 class Bench : public QObject {
@@ -177,7 +183,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_pane && event->type() == QEvent::KeyPress && m_timing && !m_handlingKey) {
+        if (watched == m_keyTarget && event->type() == QEvent::KeyPress && m_timing && !m_handlingKey) {
             // Handled through here, so that the key is known to be done with.
             m_handlingKey = true;
             QCoreApplication::sendEvent(watched, event);
@@ -224,11 +230,13 @@ private:
     };
     using Series = std::vector<Timing>;
 
-    // One step of the script: a call made at once, or a key timed into `series` (none: untimed).
+    // One step of the script: a call made at once, or a key timed into `series` (none: untimed),
+    // sent to the pane or to the widget `target` names when the key is due.
     struct Step {
         std::function<void()> call;
         Key key;
         Series* series = nullptr;
+        std::function<QWidget*()> target = {};
     };
 
     void shown(Clock::time_point painted)
@@ -279,6 +287,8 @@ private:
         }
         if (m_options.zoom)
             zoomAtTheMiddle();
+        if (!m_options.goToLine.isEmpty())
+            goToLine();
         if (!m_options.edits)
             return;
         for (int i = 0; i < 10; ++i) {
@@ -340,6 +350,22 @@ private:
         report("zoom");
     }
 
+    // The dialog opened by its key, the line number typed into its field at once, then its Enter.
+    void goToLine()
+    {
+        key(ctrlG);
+        const auto field = [this] { return m_form.findChild<QLineEdit*>("lineNumber"); };
+        call([this, field] {
+            if (!field()) {
+                print(" error=no Go to Line dialog\n");
+                std::_Exit(1);
+            }
+            field()->setText(m_options.goToLine);
+        });
+        m_steps.push_back({{}, enter, &m_series["goToLine"], field});
+        report("goToLine");
+    }
+
     void call(std::function<void()> call) { m_steps.push_back({std::move(call), {}}); }
     void key(const Key& key, Series* series = nullptr) { m_steps.push_back({{}, key, series}); }
     void timed(const std::string& name, const Key& pressed)
@@ -376,25 +402,30 @@ private:
         }
         const Step step = m_steps.front();
         m_steps.pop_front();
-        timeKey(step.key, [this, step](Clock::time_point painted) {
-            if (step.series)
-                step.series->push_back({milliseconds(painted - m_sent), (processCpuSeconds() - m_sentCpu) * 1000});
-            QTimer::singleShot(keyGapMs, this, &Bench::nextStep);
-        });
+        timeKey(
+            step.key,
+            [this, step](Clock::time_point painted) {
+                if (step.series)
+                    step.series->push_back({milliseconds(painted - m_sent), (processCpuSeconds() - m_sentCpu) * 1000});
+                QTimer::singleShot(keyGapMs, this, &Bench::nextStep);
+            },
+            step.target ? step.target() : m_pane);
     }
 
-    // Posts the key's press and release to the pane and calls `done` with the end of the first
-    // paint after the press was handled.
-    void timeKey(const Key& key, std::function<void(Clock::time_point)> done)
+    // Posts the key's press and release to `target` and calls `done` with the end of the first
+    // paint of the pane after the press was handled.
+    void timeKey(const Key& key, std::function<void(Clock::time_point)> done, QWidget* target = nullptr)
     {
+        m_keyTarget = target ? target : m_pane;
+        m_keyTarget->installEventFilter(this);
         m_whenPainted = std::move(done);
         m_timing = true;
         m_keyHandled = false;
         m_paintedWhileHandling.reset();
         m_sent = Clock::now();
         m_sentCpu = processCpuSeconds();
-        QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyPress, key.key, key.modifiers, key.text));
-        QCoreApplication::postEvent(m_pane, new QKeyEvent(QEvent::KeyRelease, key.key, key.modifiers, key.text));
+        QCoreApplication::postEvent(m_keyTarget, new QKeyEvent(QEvent::KeyPress, key.key, key.modifiers, key.text));
+        QCoreApplication::postEvent(m_keyTarget, new QKeyEvent(QEvent::KeyRelease, key.key, key.modifiers, key.text));
     }
 
     // A key that painted only while it was handled, or not at all, would leave the run waiting:
@@ -423,6 +454,7 @@ private:
     ScriptedBoxes& m_boxes;
     const Options m_options;
     TextPane* m_pane;
+    QWidget* m_keyTarget = nullptr;
     QTimer m_probe;
     std::deque<Step> m_steps;
     std::map<std::string, Series> m_series;
@@ -450,6 +482,8 @@ std::optional<Options> parse(const QStringList& arguments)
             options.edits = true;
         else if (argument == QLatin1String("--zoom"))
             options.zoom = true;
+        else if (argument == QLatin1String("--goto") && i + 1 < arguments.size())
+            options.goToLine = arguments[++i];
         else if (argument == QLatin1String("--save") && i + 1 < arguments.size())
             options.savePath = arguments[++i];
         else if (options.path.isEmpty() && !argument.startsWith(u'-'))
@@ -469,7 +503,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const std::optional<Options> options = parse(QCoreApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--save SAVE_TO] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--goto LINE] [--save SAVE_TO] FILE\n", argv[0]);
         return 2;
     }
     ScriptedBoxes boxes;

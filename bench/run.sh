@@ -161,6 +161,7 @@ for name in crlf1 crlf10 crlf100 crlf1000 line10; do
     case $name in
     crlf100) options=(--keys --edits --zoom --save "$WORK/saved.fxp"); figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}" zoomMedian zoomWorst zoomCpu) ;;
     line10) options=(--keys); figures+=("${KEY_FIGURES[@]}") ;;
+    crlf1000) options=(--goto 10000000); figures+=(goToLine goToLineCpu) ;;
     esac
     mapfile -t lines < <(ownRuns "$RUNS" "$LOADBENCH" "${options[@]}" "$WORK/$name.fxp")
     for figure in "${figures[@]}"; do OURS[$name.$figure]=$(medianOf "$figure" "${lines[@]}"); done
@@ -248,6 +249,8 @@ row "PgDn, 100 MB: median / worst of 100 (ms)" "$(keys crlf100 pageDown)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 pageDownWorst)" "<=" 16)"
 row "Ctrl++ / Ctrl+-, 100 MB, in the middle: median / worst of 50 (ms)" "$(keys crlf100 zoom)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 zoomWorst)" "<=" 16)"
+row "go to line 10,000,000 of 1 GB, Enter in the dialog (ms)" "$(keys crlf1000 goToLine)" \
+    "-" "-" "<= 16 ms" "$(meets "$(o crlf1000 goToLine)" "<=" 16)"
 row "first Backspace after the 100 MB load (ms)" "$(keys crlf100 backspace)" "-" "-" "< 50 ms" \
     "$(meets "$(o crlf100 backspace)" "<" 50)"
 row "then Ctrl+A, Delete (ms)" "$(keys crlf100 selectAll) + $(keys crlf100 deleteAll)" "-" "-" "< 50 ms together" \

@@ -20,6 +20,7 @@
 
 #include "backgroundload.h"
 #include "bytebox.h"
+#include "panesearch.h"
 #include "textclipboard.h"
 #include "textdrop.h"
 #include "textpaneaccessible.h"
@@ -73,6 +74,7 @@ TextPane::TextPane(QWidget* parent)
     viewport()->setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("text pane"));
     connect(&m_blink, &CaretBlink::changed, this, [this] { viewport()->update(cursorRect().adjusted(-2, 0, 2, 0)); });
+    new PaneSearch(*this);
     relayout();
 }
 
@@ -140,6 +142,30 @@ void TextPane::setSelection(Offset anchor, Offset position)
 {
     setCaret(snapped(anchor), snapped(position));
     ensureCaretVisible();
+}
+
+void TextPane::showCentred(Offset offset)
+{
+    offset = snapped(offset);
+    setCaret(offset, offset);
+    centreOn(offset);
+}
+
+void TextPane::selectFound(Offset from, Offset to)
+{
+    setCaret(snapped(from), snapped(to));
+    if (screenRow(m_layout.rowOf(m_position)))
+        ensureCaretVisible();
+    else
+        centreOn(m_position);
+    setPrimarySelection();
+}
+
+void TextPane::centreOn(Offset offset)
+{
+    m_top = m_layout.walk(m_layout.rowOf(offset), -(visibleRows() / 2));
+    updateScrollBar();
+    viewport()->update();
 }
 
 TextBuffer::Snapshot TextPane::selectedText() const

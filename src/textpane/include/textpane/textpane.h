@@ -48,6 +48,11 @@ public:
     Offset cursorPosition() const { return m_position; }
     Offset anchorPosition() const { return m_anchor; }
     void setSelection(Offset anchor, Offset position);
+    // The caret at `offset` with no selection, its row in the middle of the pane.
+    void showCentred(Offset offset);
+    // A match found: selected from `from` to the caret at `to`, in view (in the middle of the
+    // pane when it was off screen) and the primary selection.
+    void selectFound(Offset from, Offset to);
     bool hasSelection() const { return m_anchor != m_position; }
     TextBuffer::Snapshot selectedText() const;
     // As a paste: replaces the selection, one undo step.
@@ -116,6 +121,7 @@ private:
     void zoom(bool changed);
     void updateScrollBar();
     void ensureCaretVisible();
+    void centreOn(Offset offset);
     int visibleRows() const;
     std::optional<int> screenRow(RowPos row) const;
     QRect rectOfUnit(Offset offset, bool wholeCharacter) const;
