@@ -77,6 +77,14 @@ public:
     void replace(Offset from, Offset to, std::string_view bytes, Selection before = {});
     // Ends the current run of typing, Backspace or Delete: the caret moved.
     void breakUndoGroup() noexcept;
+    // Many spans of [from, to) replaced as one undo step: `produce` hands `replace` the spans,
+    // in order and apart, each with its new bytes. The bytes between the spans are shared
+    // with the text as it was where they are long and copied where they are short, so the
+    // memory the step adds grows with the spans, not with the text, and its undo copies
+    // nothing. If `produce` throws, the text stays as it was. Returns how many spans it had.
+    using SpanReplacer = std::function<void(Offset from, Offset to, std::string_view bytes)>;
+    Offset replaceSpans(Offset from, Offset to, const std::function<void(const SpanReplacer& replace)>& produce,
+                        Selection before = {});
 
     // --- Undo and redo. Each returns what its step did, or nothing when there was no step:
     // the selection to show afterwards (the one before the step on undo, the caret after it on

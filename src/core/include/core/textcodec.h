@@ -22,6 +22,8 @@ public:
     explicit TextCodec(std::string_view charsetName);
 
     const std::string& charsetName() const noexcept { return m_charset; }
+    // UTF-8, or a set of one byte a character (every other set is read as UTF-8).
+    bool isUtf8() const noexcept { return m_utf8; }
 
     // Writes at most `size` UTF-16 code units to `out` and returns how many it wrote.
     std::size_t decode(const char* data, std::size_t size, char16_t* out) const;

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/exception.h"
+#include "core/textbuffer.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextCodec;
+
+// What to look for: the pattern as bytes of the text's encoding (the caller encodes what the
+// user typed through the pane's codec, and expands escape sequences with expandEscapes when
+// the user asked for them), and how to match it.
+struct SearchQuery {
+    std::string pattern;
+    bool matchCase = true;
+    // The match starts and ends at a word boundary: no letter, digit or underscore on both
+    // sides of either end.
+    bool wholeWord = false;
+    // The pattern is a regular expression (PCRE2 syntax); otherwise it is the bytes to find.
+    bool regularExpression = false;
+    // The locale's character set: UTF-8 (TextCodec::isUtf8), or a single-byte set, in which a
+    // regular expression and case folding take each byte as a character of the locale.
+    bool utf8 = true;
+};
+
+// A search or replacement that cannot be done: a pattern that does not compile, an escape
+// sequence or a replacement that is malformed, a regular expression that runs into the
+// matcher's limits. `offset` is the byte in the pattern (or replacement) it is about, when
+// there is one.
+class SearchError : public Exception {
+public:
+    [[gnu::noinline]] SearchError(const std::string& message, std::optional<std::size_t> offset = std::nullopt)
+        : Exception(message, __builtin_return_address(0)), m_offset(offset)
+    {
+    }
+    std::optional<std::size_t> offset() const noexcept { return m_offset; }
+
+private:
+    std::optional<std::size_t> m_offset;
+};
+
+// `typed` with its escape sequences expanded: \n as CR LF (the text's line break), \r, \t, \\,
+// \uXXXX as the code point encoded by `encode` (the pane's codec), \xHH as the one byte HH.
+// A backslash before anything else stays as it is. A \u or \x without its hex digits throws
+// SearchError with the offset of its backslash.
+std::string expandEscapes(std::string_view typed, const std::function<std::string(char32_t)>& encode);
+std::string expandEscapes(std::string_view typed, const TextCodec& codec);
+
+// Byte ranges [from, to) of the text.
+struct SearchMatch {
+    TextBuffer::Offset from = 0;
+    TextBuffer::Offset to = 0;
+    friend bool operator==(const SearchMatch&, const SearchMatch&) = default;
+};
+
+// A query made ready to run over a TextBuffer or a snapshot of one. It never joins the text:
+// it scans the pieces where they lie, and a match that straddles pieces is found as in one
+// contiguous text. The matches of a text are those a scan from its start finds one after the
+// other, each where the last one ended (after an empty one, not empty at the same place
+// again): Perl's s///g.
+//
+// Every function is const and keeps its state on its own stack, so one TextSearch may count
+// on a snapshot in one thread while another thread finds in the live text.
+class TextSearch {
+public:
+    using Offset = TextBuffer::Offset;
+    using Progress = std::function<void(Offset done, Offset total)>;
+
+    // Compiles the query; throws SearchError (with the offset in the pattern) when it does not
+    // compile. An empty pattern finds nothing.
+    explicit TextSearch(SearchQuery query);
+    ~TextSearch();
+    TextSearch(TextSearch&&) noexcept;
+    TextSearch& operator=(TextSearch&&) noexcept;
+
+    const SearchQuery& query() const noexcept;
+
+    struct Found {
+        SearchMatch match;
+        bool wrapped = false;  // found only by going on from the other end of the text
+        friend bool operator==(const Found&, const Found&) = default;
+    };
+    // The first match that starts at `from` or after it, other than an empty one at `from`
+    // (so that searching on from a match's end moves on); with `wrap`, else the first one in
+    // the text.
+    std::optional<Found> findNext(const TextBuffer& text, Offset from, bool wrap) const;
+    // The match that starts last among those ending at `before` or earlier, other than an
+    // empty one at `before`; with `wrap`, else the last one in the text. A match is what a
+    // scan finds starting where it starts.
+    std::optional<Found> findPrevious(const TextBuffer& text, Offset before, bool wrap) const;
+
+    // How many matches the text (or the snapshot, for a count off the GUI thread) holds.
+    // Throws EAbort once `cancelled` is true; `progress` hears of the bytes scanned.
+    Offset count(const TextBuffer& text, const std::atomic<bool>* cancelled = nullptr,
+                 const Progress& progress = {}) const;
+    Offset count(const TextBuffer::Snapshot& snapshot, const std::atomic<bool>* cancelled = nullptr,
+                 const Progress& progress = {}) const;
+
+    // The matches a scan from `from` finds that start before `to`: the rows on screen.
+    std::vector<SearchMatch> matchesIn(const TextBuffer& text, Offset from, Offset to) const;
+
+    // Every match in [from, to) (taken as the whole text to search: ^ matches at `from`)
+    // replaced, as one undo step that gives back the text and `before`. For a regular
+    // expression `replacement` is a template: $0..$99 and ${name} (or ${12}) for groups, $$ for
+    // a dollar, \n for CR LF, \r, \t and \\; for a literal it is the bytes to put in. Nothing
+    // changes when it throws: SearchError for a malformed template or a limit hit, EAbort once
+    // `cancelled` is true. Returns how many matches were replaced.
+    Offset replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
+                      TextSelection before = {}, const std::atomic<bool>* cancelled = nullptr,
+                      const Progress& progress = {}) const;
+    Offset replaceAll(TextBuffer& text, std::string_view replacement, TextSelection before = {},
+                      const std::atomic<bool>* cancelled = nullptr, const Progress& progress = {}) const
+    {
+        return replaceAll(text, replacement, 0, text.size(), before, cancelled, progress);
+    }
+
+    struct Matcher;  // known to the core only
+
+private:
+    std::unique_ptr<Matcher> m_matcher;
+};
