@@ -3,6 +3,7 @@
 #include "core/effectsfile.h"
 #include "core/exception.h"
 #include "piecetree.h"
+#include "spanwriter.h"
 #include "textblock.h"
 
 #include <algorithm>
@@ -285,6 +286,32 @@ void TextBuffer::replace(Offset from, Offset to, std::string_view bytes, Selecti
 }
 
 void TextBuffer::breakUndoGroup() noexcept { m_state->groupOpen = false; }
+
+TextBuffer::Offset TextBuffer::replaceSpans(Offset from, Offset to, const std::function<void(const SpanReplacer&)>& produce,
+                                            Selection before)
+{
+    State& state = *m_state;
+    to = std::min(to, size());
+    from = std::min(from, to);
+    const std::vector<TextPiece> old = state.tree.pieces(from, to);
+    SpanWriter writer(old, from);
+    Offset count = 0;
+    produce([&](Offset spanFrom, Offset spanTo, std::string_view bytes) {
+        if (spanTo > to)
+            throw std::out_of_range("TextBuffer::replaceSpans");
+        writer.replace(spanFrom, spanTo, bytes);
+        ++count;
+    });
+    std::vector<TextPiece> inserted = writer.finish();
+    if (count == 0 || (writer.from() == writer.to() && inserted.empty()))
+        return count;
+    Edit edit{writer.from(), state.tree.pieces(writer.from(), writer.to()), std::move(inserted),
+              writer.to() - writer.from(), writer.inserted()};
+    state.blocks.reserve(state.blocks.size() + writer.blocks().size());
+    state.blocks.insert(state.blocks.end(), writer.blocks().begin(), writer.blocks().end());
+    state.record(EditKind::Other, std::move(edit), before);
+    return count;
+}
 
 bool TextBuffer::canUndo() const noexcept { return !m_state->undo.empty(); }
 bool TextBuffer::canRedo() const noexcept { return !m_state->redo.empty(); }

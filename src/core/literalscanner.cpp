@@ -1,0 +1,60 @@
+#include "literalscanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+LiteralScanner::LiteralScanner(const PieceSequence& pieces, std::string_view needle, Poll poll)
+    : m_pieces(pieces), m_needle(needle), m_poll(std::move(poll))
+{
+}
+
+std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
+{
+    const std::size_t length = m_needle.size();
+    if (length == 0)
+        return std::nullopt;
+    for (std::size_t index = m_pieces.indexOf(from); index < m_pieces.count(); ++index) {
+        const std::string_view piece = m_pieces.piece(index);
+        const Offset start = m_pieces.start(index);
+        const std::size_t at = std::size_t(std::max(from, start) - start);
+        if (at + length <= piece.size()) {
+            const void* found = memmem(piece.data() + at, piece.size() - at, m_needle.data(), length);
+            if (found) {
+                const Offset begin = start + Offset(static_cast<const char*>(found) - piece.data());
+                return SearchMatch{begin, begin + length};
+            }
+        }
+        if (const auto begin = acrossEnd(index, from))
+            return SearchMatch{*begin, *begin + length};
+        if (m_poll)
+            m_poll(m_pieces.end(index));
+    }
+    return std::nullopt;
+}
+
+// A match that starts in the last length - 1 bytes of piece `index` (at `from` or after) and
+// ends in a later piece.
+std::optional<TextBuffer::Offset> LiteralScanner::acrossEnd(std::size_t index, Offset from)
+{
+    const std::size_t keep = m_needle.size() - 1;
+    const Offset end = m_pieces.end(index);
+    if (keep == 0 || end >= m_pieces.size())
+        return std::nullopt;
+    const Offset first = std::max({from, m_pieces.start(index), end >= keep ? end - keep : 0});
+    if (first >= end)
+        return std::nullopt;
+    m_window.clear();
+    m_pieces.copy(first, end + keep, m_window);
+    const void* found = memmem(m_window.data(), m_window.size(), m_needle.data(), m_needle.size());
+    if (!found)
+        return std::nullopt;
+    const Offset begin = first + Offset(static_cast<const char*>(found) - m_window.data());
+    return begin < end ? std::optional<Offset>(begin) : std::nullopt;
+}
+
+std::optional<std::string_view> LiteralScanner::group(unsigned number) const
+{
+    if (number == 0)
+        return std::string_view(m_needle);
+    return std::nullopt;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "searchscanner.h"
+
+#include <string>
+
+// Exact bytes, found with memmem in each piece where it lies; a match that straddles pieces is
+// looked for in a copy of the few bytes either side of the boundary.
+class LiteralScanner final : public SearchScanner {
+public:
+    LiteralScanner(const PieceSequence& pieces, std::string_view needle, Poll poll);
+
+    std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) override;
+    std::optional<std::string_view> group(unsigned number) const override;
+    Offset afterCharacter(Offset offset) const override { return offset + 1; }
+
+private:
+    std::optional<Offset> acrossEnd(std::size_t index, Offset from);
+
+    const PieceSequence& m_pieces;
+    std::string m_needle;
+    Poll m_poll;
+    std::string m_window;
+};

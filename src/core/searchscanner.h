@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/textsearch.h"
+#include "piecesequence.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// Finds the matches of one query in one PieceSequence, one call at a time; keeps what it
+// needs between calls (the piece or the window it scanned last) so that a run of calls over
+// one stretch costs no more than one scan of it.
+class SearchScanner {
+public:
+    using Offset = TextBuffer::Offset;
+    // Called each time the scan moves on to another stretch, with where it got to: the place
+    // to look at a cancel flag and report progress.
+    using Poll = std::function<void(Offset reached)>;
+
+    virtual ~SearchScanner() = default;
+    // The first match that starts at `from` or after it; not an empty one at `from` when
+    // `notEmptyAtFrom`.
+    virtual std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) = 0;
+    // The bytes of group `number` of the last match, or nothing when it took no part.
+    virtual std::optional<std::string_view> group(unsigned number) const = 0;
+    // Where a scan that starts a character on from `offset` starts: after the character there.
+    virtual Offset afterCharacter(Offset offset) const = 0;
+};

@@ -1,0 +1,224 @@
+#include "core/textsearch.h"
+
+#include "literalscanner.h"
+#include "piecesequence.h"
+#include "regexprogram.h"
+#include "regexscanner.h"
+#include "replacementtemplate.h"
+
+#include <algorithm>
+
+namespace {
+
+using Offset = TextBuffer::Offset;
+
+// Find Previous looks back this far first, then twice as far each time.
+constexpr Offset backwardStep = 64 * 1024;
+
+// The matches a scan from `from` finds, one after the other, each where the last one ended,
+// and after an empty one not empty at the same place again; until `visit` returns false.
+template <typename Visit>
+void forEachMatch(SearchScanner& scanner, Offset from, Visit&& visit)
+{
+    bool notEmpty = false;
+    while (const auto match = scanner.next(from, notEmpty)) {
+        if (!visit(*match))
+            return;
+        notEmpty = match->from == match->to;
+        from = match->to;
+    }
+}
+
+// Looks at the cancel flag and reports progress each time a scan moves on.
+SearchScanner::Poll pollFor(const std::atomic<bool>* cancelled, const TextSearch::Progress& progress, Offset total)
+{
+    if (!cancelled && !progress)
+        return {};
+    return [cancelled, progress, total](Offset reached) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            throw EAbort();
+        if (progress)
+            progress(std::min(reached, total), total);
+    };
+}
+
+} // namespace
+
+struct TextSearch::Matcher {
+    SearchQuery query;
+    // For everything but an exact literal: the literal quoted, or the regular expression.
+    std::unique_ptr<RegexProgram> program;
+
+    std::unique_ptr<SearchScanner> scanner(const PieceSequence& pieces, SearchScanner::Poll poll = {}) const
+    {
+        if (program)
+            return std::make_unique<RegexScanner>(pieces, *program, std::move(poll));
+        return std::make_unique<LiteralScanner>(pieces, query.pattern, std::move(poll));
+    }
+
+    // Where a scan may start at or before `offset` as a scan of the whole text would: not
+    // inside a character, nor between CR and LF.
+    Offset startAtOrBefore(const PieceSequence& pieces, Offset offset) const
+    {
+        if (!program || offset == 0 || offset >= pieces.size())
+            return offset;
+        for (int step = 0; step < 3 && offset > 0 && program->utf8 && (pieces.byteAt(offset) & 0xC0) == 0x80; ++step)
+            --offset;
+        if (offset > 0 && pieces.byteAt(offset - 1) == '\r' && pieces.byteAt(offset) == '\n')
+            --offset;
+        return offset;
+    }
+
+    // The match starting last at `low` or after that starts before `startLimit` and ends by
+    // `endLimit`.
+    std::optional<SearchMatch> lastIn(SearchScanner& scanner, Offset low, Offset startLimit, Offset endLimit) const
+    {
+        std::optional<SearchMatch> best;
+        for (auto match = scanner.next(low, false); match && match->from < startLimit;
+             match = scanner.next(scanner.afterCharacter(match->from), false)) {
+            if (match->to <= endLimit)
+                best = match;
+        }
+        return best;
+    }
+
+    std::optional<SearchMatch> previous(const PieceSequence& pieces, Offset before) const
+    {
+        const auto scan = scanner(pieces);
+        Offset high = before;
+        for (Offset step = backwardStep; high > 0; step *= 2) {
+            const Offset low = startAtOrBefore(pieces, high > step ? high - step : 0);
+            if (const auto found = lastIn(*scan, low, high, before))
+                return found;
+            high = low;
+        }
+        return std::nullopt;
+    }
+};
+
+TextSearch::TextSearch(SearchQuery query) : m_matcher(std::make_unique<Matcher>())
+{
+    Matcher& matcher = *m_matcher;
+    matcher.query = std::move(query);
+    const SearchQuery& q = matcher.query;
+    if (q.pattern.empty())
+        return;
+    if (q.regularExpression) {
+        matcher.program = std::make_unique<RegexProgram>(q.pattern, q.matchCase, q.wholeWord, q.utf8);
+    } else if (!q.matchCase || q.wholeWord) {
+        // Bytes that are no UTF-8 cannot be in a UTF pattern: such a literal is matched byte
+        // for byte, folding ASCII only.
+        const bool utf8 = q.utf8 && isValidUtf8(q.pattern);
+        matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, utf8), q.matchCase, q.wholeWord, utf8);
+    }
+}
+
+TextSearch::~TextSearch() = default;
+TextSearch::TextSearch(TextSearch&&) noexcept = default;
+TextSearch& TextSearch::operator=(TextSearch&&) noexcept = default;
+
+const SearchQuery& TextSearch::query() const noexcept { return m_matcher->query; }
+
+std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Offset from, bool wrap) const
+{
+    if (m_matcher->query.pattern.empty())
+        return std::nullopt;
+    const PieceSequence pieces(text, 0, text.size());
+    const auto scanner = m_matcher->scanner(pieces);
+    if (const auto match = scanner->next(std::min(from, pieces.size()), true))
+        return Found{*match, false};
+    if (wrap) {
+        if (const auto match = scanner->next(0, false))
+            return Found{*match, true};
+    }
+    return std::nullopt;
+}
+
+std::optional<TextSearch::Found> TextSearch::findPrevious(const TextBuffer& text, Offset before, bool wrap) const
+{
+    if (m_matcher->query.pattern.empty())
+        return std::nullopt;
+    const PieceSequence pieces(text, 0, text.size());
+    before = std::min(before, pieces.size());
+    if (const auto match = m_matcher->previous(pieces, before))
+        return Found{*match, false};
+    if (wrap && before < pieces.size()) {
+        if (const auto match = m_matcher->previous(pieces, pieces.size()))
+            return Found{*match, true};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequence& pieces,
+                           const std::atomic<bool>* cancelled, const TextSearch::Progress& progress)
+{
+    if (matcher.query.pattern.empty())
+        return 0;
+    const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
+    Offset count = 0;
+    forEachMatch(*scanner, 0, [&](const SearchMatch&) {
+        ++count;
+        return true;
+    });
+    if (progress)
+        progress(pieces.size(), pieces.size());
+    return count;
+}
+
+} // namespace
+
+TextSearch::Offset TextSearch::count(const TextBuffer& text, const std::atomic<bool>* cancelled,
+                                     const Progress& progress) const
+{
+    return countIn(*m_matcher, PieceSequence(text, 0, text.size()), cancelled, progress);
+}
+
+TextSearch::Offset TextSearch::count(const TextBuffer::Snapshot& snapshot, const std::atomic<bool>* cancelled,
+                                     const Progress& progress) const
+{
+    return countIn(*m_matcher, PieceSequence(snapshot), cancelled, progress);
+}
+
+std::vector<SearchMatch> TextSearch::matchesIn(const TextBuffer& text, Offset from, Offset to) const
+{
+    std::vector<SearchMatch> matches;
+    if (m_matcher->query.pattern.empty())
+        return matches;
+    const PieceSequence pieces(text, 0, text.size());
+    const auto scanner = m_matcher->scanner(pieces);
+    forEachMatch(*scanner, std::min(from, pieces.size()), [&](const SearchMatch& match) {
+        if (match.from >= to)
+            return false;
+        matches.push_back(match);
+        return true;
+    });
+    return matches;
+}
+
+TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
+                                          TextSelection before, const std::atomic<bool>* cancelled,
+                                          const Progress& progress) const
+{
+    const Matcher& matcher = *m_matcher;
+    if (matcher.query.pattern.empty())
+        return 0;
+    to = std::min(to, text.size());
+    from = std::min(from, to);
+    const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
+    const PieceSequence pieces(text, from, to);
+    const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
+    std::string bytes;
+    const Offset count = text.replaceSpans(from, to, [&](const TextBuffer::SpanReplacer& replace) {
+        forEachMatch(*scanner, 0, [&](const SearchMatch& match) {
+            bytes.clear();
+            bytesFor.expand(*scanner, bytes);
+            replace(from + match.from, from + match.to, bytes);
+            return true;
+        });
+    }, before);
+    if (progress)
+        progress(pieces.size(), pieces.size());
+    return count;
+}

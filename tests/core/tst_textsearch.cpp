@@ -1,0 +1,584 @@
+#include "core/textbuffer.h"
+#include "core/textcodec.h"
+#include "core/textsearch.h"
+#include "textsearchmodel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Offset = TextBuffer::Offset;
+
+std::string encodeUtf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Text as a session leaves it: words, both cases of a letter that is no ASCII, CR LF, lone CR
+// and LF, zero bytes, bytes that are no UTF-8 and now and then a long line.
+std::string randomText(std::mt19937_64& random, std::size_t length)
+{
+    static const char* const parts[] = {"a", "b", "ab", "x", "c", "A", "B", " ", "_", "\r\n", "\r\n", "\r", "\n",
+                                        "\xc3\xa9", "\xc3\x89", "\xff", "\xc3", std::string_view("\0", 1).data(), "7",
+                                        "cat", "Cat ", ".", "\xce\xa3", "\xcf\x83", "\xcf\x82"};
+    std::string text;
+    while (text.size() < length) {
+        const std::size_t part = random() % std::size(parts);
+        if (part == 17)
+            text += '\0';
+        else
+            text += parts[part];
+        if (random() % 200 == 0)
+            text += std::string(random() % 3000, 'a');
+    }
+    return text;
+}
+
+// Edits that leave the text in many pieces, so that matches straddle them.
+void editAtRandom(std::mt19937_64& random, TextBuffer& buffer, int edits)
+{
+    for (int i = 0; i < edits; ++i) {
+        const Offset at = buffer.size() ? random() % (buffer.size() + 1) : 0;
+        if (random() % 3 == 0)
+            buffer.remove(at, at + random() % 4);
+        else
+            buffer.insert(at, randomText(random, random() % 6 + 1));
+    }
+}
+
+struct RandomQuery {
+    SearchQuery query;
+    std::string regex;        // the pattern as the model hands it to PCRE2
+    std::string replacement;
+    std::string what;
+};
+
+struct Token {
+    const char* typed;
+    const char* pcre;
+};
+
+RandomQuery randomQuery(std::mt19937_64& random, const std::string& text)
+{
+    RandomQuery q;
+    q.query.utf8 = random() % 4 != 0;
+    const unsigned kind = unsigned(random() % 7);
+    if (kind <= 3) {
+        // A piece of the text, so that it is found, or a few bytes of its kind.
+        if (!text.empty() && random() % 4 != 0) {
+            const std::size_t at = random() % text.size();
+            q.query.pattern = text.substr(at, random() % 7 + 1);
+        } else {
+            q.query.pattern = randomText(random, random() % 3 + 1);
+        }
+        if (kind == 3) {
+            // Typed with escape sequences, expanded as the dialog does.
+            static const Token escapes[] = {{"a", "a"}, {"\\n", "\r\n"}, {"\\xff", "\xff"}, {"\\x00", "\0"},
+                                            {"\\u00e9", "\xc3\xa9"}, {"\\r", "\r"}, {"\\\\", "\\"}, {"b", "b"}};
+            std::string typed;
+            std::string bytes;
+            for (int i = int(random() % 3) + 1; i > 0; --i) {
+                const Token& token = escapes[random() % std::size(escapes)];
+                typed += token.typed;
+                bytes += token.pcre[0] == '\0' && std::string_view(token.typed) == "\\x00" ? std::string(1, '\0') : token.pcre;
+            }
+            q.query.pattern = expandEscapes(typed, encodeUtf8);
+            q.what = "escaped " + typed + (q.query.pattern == bytes ? "" : " EXPANDED WRONG");
+        }
+        q.query.matchCase = kind != 1 && random() % 4 != 0;
+        q.query.wholeWord = kind == 2;
+        static const char* const replacements[] = {"", "Z", "\r\n", "\xc3\x89\xc3\xa9", "$0"};
+        q.replacement = replacements[random() % std::size(replacements)];
+    } else {
+        static const Token tokens[] = {
+            {"a", "a"}, {"b+", "b+"}, {"\xc3\xa9", "\xc3\xa9"}, {".", "."}, {"\\n", "(?:\\r\\n)"}, {"[^a]", "[^a]"},
+            {"(a|b)", "(a|b)"}, {"x*", "x*"}, {"^", "^"}, {"$", "$"}, {"\\R", "\\R"}, {"(?<=a)", "(?<=a)"},
+            {"\\b", "\\b"}, {"\\w+", "\\w+"}, {"[a-c]{2,3}", "[a-c]{2,3}"}, {".*", ".*"}, {"\\s", "\\s"},
+            {"c?", "c?"}, {"(?=b)", "(?=b)"}, {"[\\s\\S]{0,40}?b", "[\\s\\S]{0,40}?b"}, {"\\xff", "\\xff"},
+            {"\\r", "\\r"}, {"[\\n]", "[\\n]"}, {"\\Qa.\\E", "\\Qa.\\E"}, {"(?<![ab])", "(?<![ab])"},
+            {"cat", "cat"}, {"\\x00", "\\x00"}, {"a{3000}", "a{3000}"}};
+        std::string typed;
+        bool group = false;
+        for (int i = int(random() % 4) + 1; i > 0; --i) {
+            const Token& token = tokens[random() % std::size(tokens)];
+            typed += token.typed;
+            q.regex += token.pcre;
+            group = group || std::string_view(token.typed) == "(a|b)";
+        }
+        q.query.pattern = typed;
+        q.query.regularExpression = true;
+        q.query.matchCase = random() % 3 != 0;
+        q.query.wholeWord = random() % 4 == 0;
+        static const char* const replacements[] = {"", "-", "[$0]", "$$\\n", "${0}x\\t", "\\\\"};
+        q.replacement = group && random() % 2 ? "<$1>" : replacements[random() % std::size(replacements)];
+    }
+    std::ostringstream what;
+    what << q.what << " pattern \"" << QByteArray::fromStdString(q.query.pattern).toHex().constData() << "\" ("
+         << q.query.pattern.size() << " bytes) case " << q.query.matchCase << " word " << q.query.wholeWord
+         << " regex " << q.query.regularExpression << " utf8 " << q.query.utf8;
+    q.what = what.str();
+    return q;
+}
+
+std::string matchesText(const std::vector<SearchMatch>& matches)
+{
+    std::string out;
+    for (const SearchMatch& match : matches)
+        out += std::to_string(match.from) + "-" + std::to_string(match.to) + " ";
+    return out;
+}
+
+std::string foundText(const std::optional<TextSearch::Found>& found)
+{
+    if (!found)
+        return "none";
+    return std::to_string(found->match.from) + "-" + std::to_string(found->match.to) + (found->wrapped ? " wrapped" : "");
+}
+
+std::optional<TextSearch::Found> modelNext(const TextSearchModel& model, const std::string& text, Offset from, bool wrap)
+{
+    if (const auto match = model.next(text, std::min<Offset>(from, text.size()), true))
+        return TextSearch::Found{*match, false};
+    if (wrap) {
+        if (const auto match = model.next(text, 0, false))
+            return TextSearch::Found{*match, true};
+    }
+    return std::nullopt;
+}
+
+std::optional<TextSearch::Found> modelPrevious(const TextSearchModel& model, const std::string& text, Offset before, bool wrap)
+{
+    before = std::min<Offset>(before, text.size());
+    if (const auto match = model.previous(text, before))
+        return TextSearch::Found{*match, false};
+    if (wrap && before < text.size()) {
+        if (const auto match = model.previous(text, text.size()))
+            return TextSearch::Found{*match, true};
+    }
+    return std::nullopt;
+}
+
+// What TextSearch and the model disagree on for one query on the text of `buffer`; empty when
+// they agree. Leaves the text as it was (Replace All is undone).
+std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const RandomQuery& q)
+{
+    const std::string text = buffer.text();
+    const TextSearch search(q.query);
+    const TextSearchModel model(q.query, q.regex);
+    if (!model.compiled())
+        return "the model's pattern does not compile";
+    const auto expected = model.all(text);
+    std::ostringstream out;
+    const Offset size = text.size();
+    if (search.count(buffer) != expected.size())
+        out << "count " << search.count(buffer) << " != " << expected.size() << ": " << matchesText(search.matchesIn(buffer, 0, size + 1)) << "!= " << matchesText(expected) << "; ";
+    if (search.count(buffer.snapshot(0, buffer.size())) != expected.size())
+        out << "count on a snapshot differs; ";
+    for (int probe = 0; probe < 4; ++probe) {
+        const Offset from = random() % (size + 2);
+        const Offset to = from + random() % 200;
+        std::vector<SearchMatch> inRange;
+        for (const SearchMatch& match : model.all(text, std::min(from, size))) {
+            if (match.from >= to)
+                break;
+            inRange.push_back(match);
+        }
+        if (search.matchesIn(buffer, from, to) != inRange)
+            out << "matchesIn(" << from << ", " << to << ") " << matchesText(search.matchesIn(buffer, from, to))
+                << "!= " << matchesText(inRange) << "; ";
+        const bool wrap = random() % 2;
+        const auto next = search.findNext(buffer, from, wrap);
+        if (next != modelNext(model, text, from, wrap))
+            out << "findNext(" << from << ", " << wrap << ") " << foundText(next) << " != "
+                << foundText(modelNext(model, text, from, wrap)) << "; ";
+        const auto previous = search.findPrevious(buffer, from, wrap);
+        if (previous != modelPrevious(model, text, from, wrap))
+            out << "findPrevious(" << from << ", " << wrap << ") " << foundText(previous) << " != "
+                << foundText(modelPrevious(model, text, from, wrap)) << "; ";
+    }
+    // Replace All in the whole text or in a range of it, then undone and redone.
+    Offset from = 0;
+    Offset to = size;
+    if (random() % 2 && size > 0) {
+        from = random() % size;
+        to = from + random() % (size - from + 1);
+    }
+    const std::string part = text.substr(from, to - from);
+    const std::string replaced = text.substr(0, from) + model.replaced(part, q.replacement) + text.substr(to);
+    const TextSelection before{from + 1, to};
+    const bool couldUndo = buffer.canUndo();
+    const Offset count = search.replaceAll(buffer, q.replacement, from, to, before);
+    if (count != model.all(part).size())
+        out << "replaceAll(" << from << ", " << to << ") counted " << count << " != " << model.all(part).size() << "; ";
+    if (buffer.text() != replaced) {
+        const std::string got = buffer.text();
+        std::size_t at = 0;
+        while (at < got.size() && at < replaced.size() && got[at] == replaced[at])
+            ++at;
+        const std::size_t around = at > 8 ? at - 8 : 0;
+        out << "replaceAll(" << from << ", " << to << ") differs at " << at << ": "
+            << QByteArray::fromStdString(got.substr(around, 24)).toHex().constData() << " != "
+            << QByteArray::fromStdString(replaced.substr(around, 24)).toHex().constData() << "; ";
+    }
+    if (buffer.text() != text) {
+        const auto undone = buffer.undo();
+        if (buffer.text() != text)
+            out << "undo of replaceAll does not give the text back; ";
+        if (!undone || undone->selection != before)
+            out << "undo of replaceAll does not give the selection back; ";
+        buffer.redo();
+        if (buffer.text() != replaced)
+            out << "redo of replaceAll differs; ";
+        buffer.undo();
+    } else if (buffer.canUndo() != couldUndo && count == 0) {
+        out << "a Replace All that found nothing left an undo step; ";
+    }
+    return out.str();
+}
+
+QString runSearchSession(std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes(randomText(random, random() % 400)));
+    editAtRandom(random, buffer, int(random() % 60));
+    for (int i = 0; i < 8; ++i) {
+        const RandomQuery q = randomQuery(random, buffer.text());
+        std::string problem;
+        try {
+            problem = disagreement(random, buffer, q);
+        } catch (const std::exception& e) {
+            problem = std::string("threw ") + e.what();
+        }
+        if (!problem.empty())
+            return QString("seed %1, query %2, %3: %4")
+                .arg(seed).arg(i).arg(QString::fromStdString(q.what), QString::fromStdString(problem));
+    }
+    return {};
+}
+
+std::vector<SearchMatch> allMatches(const TextSearch& search, const TextBuffer& buffer)
+{
+    return search.matchesIn(buffer, 0, buffer.size() + 1);
+}
+
+// A buffer holding `text` in pieces of `pieceSize` bytes, typed one after another.
+void fillInPieces(TextBuffer& buffer, const std::string& text, std::size_t pieceSize)
+{
+    buffer.replaceAll(TextBuffer::fromBytes(""));
+    if (pieceSize == 0)
+        pieceSize = text.size();
+    for (std::size_t at = text.size(); at > 0;) {
+        const std::size_t from = at > pieceSize ? at - pieceSize : 0;
+        buffer.insert(0, std::string_view(text).substr(from, at - from));
+        at = from;
+    }
+}
+
+} // namespace
+
+class tst_TextSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void agreesWithAPlainSearch();
+    void expandsEscapeSequences_data();
+    void expandsEscapeSequences();
+    void findsWhatAPlainReadingFinds_data();
+    void findsWhatAPlainReadingFinds();
+    void findsTheSameInAnyPieces_data();
+    void findsTheSameInAnyPieces();
+    void namesWhereAPatternFailsToCompile_data();
+    void namesWhereAPatternFailsToCompile();
+    void stopsAtTheMatchLimitAndChangesNothing();
+    void replacesWithGroupsAsOneUndoStep();
+    void refusesAMalformedReplacement_data();
+    void refusesAMalformedReplacement();
+    void wrapsAndSaysSo();
+    void countsOnASnapshotWhileTheTextChanges();
+    void countIsCancelledAndReportsProgress();
+};
+
+void tst_TextSearch::agreesWithAPlainSearch()
+{
+    const std::uint64_t first = qEnvironmentVariableIntValue("QUILLSTONE_SEED") ? qEnvironmentVariableIntValue("QUILLSTONE_SEED") : 1;
+    const std::uint64_t last = qEnvironmentVariableIsSet("QUILLSTONE_SEED") ? first : 150;
+    for (std::uint64_t seed = first; seed <= last; ++seed) {
+        const QString problem = runSearchSession(seed);
+        if (!problem.isEmpty())
+            QFAIL(qPrintable(problem));
+    }
+}
+
+void tst_TextSearch::expandsEscapeSequences_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("errorAt");  // -1: none
+    QTest::newRow("line break is CR LF") << QByteArray("a\\nb") << "UTF-8" << QByteArray("a\r\nb") << -1;
+    QTest::newRow("tab, CR, backslash") << QByteArray("\\t\\r\\\\n") << "UTF-8" << QByteArray("\t\r\\n") << -1;
+    QTest::newRow("raw bytes") << QByteArray("\\x00\\xFF\\xc3") << "UTF-8" << QByteArray("\0\xff\xc3", 3) << -1;
+    QTest::newRow("code point in UTF-8") << QByteArray("\\u00e9\\u20AC") << "UTF-8" << QByteArray("\xc3\xa9\xe2\x82\xac") << -1;
+    QTest::newRow("code point in Latin-1") << QByteArray("\\u00e9") << "ISO-8859-1" << QByteArray("\xe9") << -1;
+    QTest::newRow("other escapes stay") << QByteArray("C:\\path\\") << "UTF-8" << QByteArray("C:\\path\\") << -1;
+    QTest::newRow("short \\x") << QByteArray("ab\\x4") << "UTF-8" << QByteArray() << 2;
+    QTest::newRow("\\u without digits") << QByteArray("\\u12g4") << "UTF-8" << QByteArray() << 0;
+}
+
+void tst_TextSearch::expandsEscapeSequences()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, errorAt);
+    const TextCodec codec(charset.toStdString());
+    try {
+        const std::string expanded = expandEscapes(typed.toStdString(), codec);
+        QCOMPARE(errorAt, -1);
+        QCOMPARE(QByteArray::fromStdString(expanded), bytes);
+    } catch (const SearchError& error) {
+        QVERIFY2(errorAt >= 0, error.what());
+        QCOMPARE(int(error.offset().value_or(99)), errorAt);
+    }
+}
+
+void tst_TextSearch::findsWhatAPlainReadingFinds_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QString>("flags");  // c: ignore case, w: whole word, r: regex, 8: single-byte set
+    QTest::addColumn<QString>("matches");
+    QTest::newRow("CR LF in a literal") << QByteArray("a\r\nb a\nb") << QByteArray("a\r\nb") << "" << "0-4";
+    QTest::newRow("\\n in a regex is CR LF") << QByteArray("a\r\nb a\nb") << QByteArray("a\\nb") << "r" << "0-4";
+    QTest::newRow("\\R") << QByteArray("a\r\nb") << QByteArray("a\\Rb") << "r" << "0-4";
+    QTest::newRow("^ and $ at CR LF") << QByteArray("a\r\nb\r\nc") << QByteArray("^b$") << "r" << "3-4";
+    QTest::newRow("dot stops at CR LF") << QByteArray("ab\r\ncd") << QByteArray(".+") << "r" << "0-2 4-6";
+    QTest::newRow("empty matches as Perl") << QByteArray("axb") << QByteArray("x*") << "r" << "0-0 1-2 2-2 3-3";
+    QTest::newRow("zero byte") << QByteArray("a\0b\0", 4) << QByteArray("\0", 1) << "" << "1-2 3-4";
+    QTest::newRow("byte that is no UTF-8") << QByteArray("a\xff\xc3\xa9\xff") << QByteArray("\xff") << "" << "1-2 4-5";
+    QTest::newRow("no UTF-8 byte, ignoring case") << QByteArray("A\xff" "a\xff") << QByteArray("a\xff") << "c" << "0-2 2-4";
+    QTest::newRow("regex skips what is no UTF-8") << QByteArray("\xff\xc3\xa9") << QByteArray(".") << "r" << "1-3";
+    QTest::newRow("non-ASCII case") << QByteArray("\xc3\x89 \xc3\xa9") << QByteArray("\xc3\xa9") << "c" << "0-2 3-5";
+    QTest::newRow("final sigma folds") << QByteArray("\xce\xa3\xce\x91\xce\xa3 \xcf\x83\xce\xb1\xcf\x82")
+                                       << QByteArray("\xcf\x83\xce\xb1\xcf\x83") << "c" << "0-6 7-13";
+    QTest::newRow("case matters") << QByteArray("\xc3\x89 \xc3\xa9") << QByteArray("\xc3\xa9") << "" << "3-5";
+    QTest::newRow("whole word") << QByteArray("cat concat cat_ cat.") << QByteArray("cat") << "w" << "0-3 16-19";
+    QTest::newRow("whole word, letters beyond ASCII") << QByteArray("caf\xc3\xa9 cafe") << QByteArray("caf") << "w" << "";
+    QTest::newRow("whole word starting with a sign") << QByteArray("a-b -b") << QByteArray("-b") << "w" << "1-3 4-6";
+    QTest::newRow("whole word regex") << QByteArray("ab abc ab") << QByteArray("ab|abc") << "rw" << "0-2 3-6 7-9";
+    QTest::newRow("single-byte set: a byte a character") << QByteArray("\xc3\xa9") << QByteArray(".") << "r8" << "0-1 1-2";
+    QTest::newRow("single-byte set ignoring case") << QByteArray("ABC abc") << QByteArray("abc") << "c8" << "0-3 4-7";
+    QTest::newRow("lookbehind") << QByteArray("ab xb") << QByteArray("(?<=a)b") << "r" << "1-2";
+    QTest::newRow("overlapping literal") << QByteArray("aaaa") << QByteArray("aa") << "" << "0-2 2-4";
+}
+
+void tst_TextSearch::findsWhatAPlainReadingFinds()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, pattern);
+    QFETCH(QString, flags);
+    QFETCH(QString, matches);
+    SearchQuery query{pattern.toStdString(), !flags.contains('c'), flags.contains('w'), flags.contains('r'), !flags.contains('8')};
+    const TextSearch search(query);
+    // In one block, and in pieces of one and two bytes.
+    for (const std::size_t pieceSize : {std::size_t(0), std::size_t(1), std::size_t(2)}) {
+        TextBuffer buffer;
+        fillInPieces(buffer, text.toStdString(), pieceSize);
+        QCOMPARE(QByteArray::fromStdString(buffer.text()), text);
+        QCOMPARE(QString::fromStdString(matchesText(allMatches(search, buffer))).trimmed(), matches);
+        QCOMPARE(search.count(buffer), Offset(matches.isEmpty() ? 0 : matches.split(' ').size()));
+    }
+}
+
+void tst_TextSearch::findsTheSameInAnyPieces_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("regex");
+    QTest::newRow("literal across many pieces") << QByteArray("needle in the haystack") << false;
+    QTest::newRow("a match longer than a window") << QByteArray("<[^>]*>") << true;
+    QTest::newRow("a line") << QByteArray("^[^\\r]*$") << true;
+    QTest::newRow("lookbehind over a boundary") << QByteArray("(?<=needle in )the") << true;
+}
+
+// A text of a few hundred kilobytes cut into pieces of every size agrees with the same text in
+// one block: matches longer than the windows the scan copies at piece boundaries too.
+void tst_TextSearch::findsTheSameInAnyPieces()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, regex);
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "some words and a needle in the haystack\r\n";
+    text += "<" + std::string(200000, 'x') + ">\r\n";
+    const TextSearch search(SearchQuery{pattern.toStdString(), true, false, regex, true});
+    TextBuffer whole;
+    whole.replaceAll(TextBuffer::fromBytes(text));
+    const auto expected = allMatches(search, whole);
+    QVERIFY(!expected.empty());
+    for (const std::size_t pieceSize : {std::size_t(7), std::size_t(4093), std::size_t(70000)}) {
+        TextBuffer pieces;
+        fillInPieces(pieces, text, pieceSize);
+        QVERIFY(allMatches(search, pieces) == expected);
+        QCOMPARE(search.count(pieces), Offset(expected.size()));
+    }
+}
+
+void tst_TextSearch::namesWhereAPatternFailsToCompile_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open group") << QByteArray("a(b") << false << 3 << "missing closing parenthesis";
+    QTest::newRow("after a line break") << QByteArray("a\\nb)") << false << 4 << "unmatched closing parenthesis";
+    QTest::newRow("whole word") << QByteArray("ab[") << true << 3 << "missing terminating ]";
+    QTest::newRow("quantifier") << QByteArray("*a") << false << 0 << "quantifier does not follow";
+}
+
+void tst_TextSearch::namesWhereAPatternFailsToCompile()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, wholeWord);
+    QFETCH(int, offset);
+    QFETCH(QString, message);
+    try {
+        TextSearch search(SearchQuery{pattern.toStdString(), true, wholeWord, true, true});
+        QFAIL("compiled");
+    } catch (const SearchError& error) {
+        QVERIFY2(QString(error.what()).contains(message), error.what());
+        QCOMPARE(int(error.offset().value_or(99)), offset);
+    }
+}
+
+void tst_TextSearch::stopsAtTheMatchLimitAndChangesNothing()
+{
+    TextBuffer buffer;
+    const std::string text = "ok\r\n" + std::string(40, 'a') + "\r\nok";
+    buffer.replaceAll(TextBuffer::fromBytes(text));
+    const TextSearch search(SearchQuery{"(a+)+b|ok", true, false, true, true});
+    QVERIFY_THROWS_EXCEPTION(SearchError, search.count(buffer));
+    QVERIFY_THROWS_EXCEPTION(SearchError, search.replaceAll(buffer, "no"));
+    QCOMPARE(buffer.text(), text);
+    QVERIFY(!buffer.canUndo());
+    try {
+        search.count(buffer);
+    } catch (const SearchError& error) {
+        QVERIFY2(QString(error.what()).contains("too complex"), error.what());
+    }
+}
+
+void tst_TextSearch::replacesWithGroupsAsOneUndoStep()
+{
+    TextBuffer buffer;
+    fillInPieces(buffer, "key=1\r\nname=two\r\n", 3);
+    const TextSelection before{2, 9};
+    const TextSearch search(SearchQuery{"^(?<key>\\w+)=(\\w+)$", true, false, true, true});
+    QCOMPARE(search.replaceAll(buffer, "$2 ${key}$$\\n${0}", before), Offset(2));
+    QCOMPARE(buffer.text(), std::string("1 key$\r\nkey=1\r\ntwo name$\r\nname=two\r\n"));
+    const auto undone = buffer.undo();
+    QVERIFY(undone);
+    QCOMPARE(buffer.text(), std::string("key=1\r\nname=two\r\n"));
+    QCOMPARE(undone->selection, before);
+    QCOMPARE(undone->at, Offset(0));
+    QCOMPARE(undone->removed, Offset(34));
+    QCOMPARE(undone->inserted, Offset(15));
+    QVERIFY(buffer.canRedo());
+}
+
+void tst_TextSearch::refusesAMalformedReplacement_data()
+{
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("no such group") << QByteArray("x$2") << 1;
+    QTest::newRow("no such name") << QByteArray("${nope}") << 0;
+    QTest::newRow("unclosed name") << QByteArray("ab${1") << 2;
+}
+
+void tst_TextSearch::refusesAMalformedReplacement()
+{
+    QFETCH(QByteArray, replacement);
+    QFETCH(int, offset);
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("abc"));
+    const TextSearch search(SearchQuery{"(b)", true, false, true, true});
+    try {
+        search.replaceAll(buffer, replacement.toStdString());
+        QFAIL("replaced");
+    } catch (const SearchError& error) {
+        QCOMPARE(int(error.offset().value_or(99)), offset);
+    }
+    QCOMPARE(buffer.text(), std::string("abc"));
+    QVERIFY(!buffer.canUndo());
+}
+
+void tst_TextSearch::wrapsAndSaysSo()
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes("one two one"));
+    const TextSearch search(SearchQuery{"one", true, false, false, true});
+    QCOMPARE(search.findNext(buffer, 1, true), (TextSearch::Found{{8, 11}, false}));
+    QCOMPARE(search.findNext(buffer, 9, true), (TextSearch::Found{{0, 3}, true}));
+    QCOMPARE(search.findNext(buffer, 9, false), std::nullopt);
+    QCOMPARE(search.findPrevious(buffer, 8, true), (TextSearch::Found{{0, 3}, false}));
+    QCOMPARE(search.findPrevious(buffer, 2, true), (TextSearch::Found{{8, 11}, true}));
+    QCOMPARE(search.findPrevious(buffer, 2, false), std::nullopt);
+    const TextSearch nothing(SearchQuery{});
+    QCOMPARE(nothing.findNext(buffer, 0, true), std::nullopt);
+    QCOMPARE(nothing.count(buffer), Offset(0));
+}
+
+void tst_TextSearch::countsOnASnapshotWhileTheTextChanges()
+{
+    TextBuffer buffer;
+    fillInPieces(buffer, "ab ab ab", 2);
+    const TextBuffer::Snapshot snapshot = buffer.snapshot(0, buffer.size());
+    buffer.insert(0, "ab ");
+    buffer.remove(5, 8);
+    const TextSearch search(SearchQuery{"ab", true, false, false, true});
+    QCOMPARE(search.count(snapshot), Offset(3));
+    QCOMPARE(search.count(buffer), Offset(search.matchesIn(buffer, 0, buffer.size()).size()));
+}
+
+void tst_TextSearch::countIsCancelledAndReportsProgress()
+{
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::fromBytes(std::string(40 * 1024 * 1024, 'a')));
+    for (const bool regex : {false, true}) {
+        const TextSearch search(SearchQuery{"b", true, false, regex, true});
+        std::atomic<bool> cancelled = false;
+        Offset last = 0;
+        QCOMPARE(search.count(buffer, &cancelled, [&](Offset done, Offset total) {
+            QVERIFY(done >= last && total == buffer.size());
+            last = done;
+        }), Offset(0));
+        QCOMPARE(last, buffer.size());
+        std::atomic<bool> cancelNow = false;
+        QVERIFY_THROWS_EXCEPTION(EAbort, search.count(buffer, &cancelNow, [&](Offset, Offset) { cancelNow = true; }));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_TextSearch)
+#include "tst_textsearch.moc"
