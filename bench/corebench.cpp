@@ -24,6 +24,7 @@
 #include "core/linebreaks.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
+#include "core/textsearch.h"
 
 namespace {
 
@@ -87,12 +88,16 @@ std::string savedFile()
     return "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-saved";
 }
 
+std::size_t searchSize();
+
 void removeFiles()
 {
     for (const std::size_t size : sizes)
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)).c_str());
     std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(1000 * MB)).c_str());
     std::remove(savedFile().c_str());
+    for (const std::size_t size : {100 * MB, searchSize()})
+        std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-settings-" + std::to_string(size)).c_str());
 }
 
 void setBytes(benchmark::State& state, std::size_t size)
@@ -355,6 +360,139 @@ BENCHMARK(bufferSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(copyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(bufferPeakMemory)->Iterations(1)->UseRealTime();
 
+// --- The search
+
+// The large text's size: 1 GB, or QUILLSTONE_SEARCH_MB megabytes for a quick look.
+std::size_t searchSize()
+{
+    const char* megabytes = std::getenv("QUILLSTONE_SEARCH_MB");
+    return megabytes ? std::size_t(std::atoll(megabytes)) * MB : 1000 * MB;
+}
+
+// Lines that each start with "key=", as an effects file's settings do: 1.5 M of them in 100 MB.
+const std::string& settingsText(std::size_t size)
+{
+    static std::map<std::size_t, std::string> texts;
+    auto& text = texts[size];
+    if (text.empty()) {
+        text = generatedText(size, "\r\nkey=");
+        text.resize(size);
+    }
+    return text;
+}
+
+std::string settingsFile(std::size_t size)
+{
+    static std::map<std::size_t, std::string> paths;
+    auto& path = paths[size];
+    if (path.empty()) {
+        path = "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-settings-" + std::to_string(size);
+        std::ofstream(path, std::ios::binary) << settingsText(size);
+    }
+    return path;
+}
+
+TextBuffer& searchBuffer(bool edited)
+{
+    static TextBuffer plain;
+    static TextBuffer randomlyEdited;
+    TextBuffer& buffer = edited ? randomlyEdited : plain;
+    if (buffer.empty()) {
+        buffer.replaceAll(TextBuffer::read(settingsFile(searchSize())));
+        std::mt19937_64 random(7);
+        for (int i = 0; edited && i < 100000; ++i) {
+            const TextBuffer::Offset at = random() % buffer.size();
+            if (random() % 2)
+                buffer.insert(at, "edit");
+            else
+                buffer.remove(at, at + 4);
+        }
+    }
+    return buffer;
+}
+
+// Counts of patterns that occur nowhere in the text (so the whole text is scanned): a literal,
+// ignoring case, whole word; regular expressions with a literal and without one.
+const SearchQuery searchQueries[] = {
+    {"quillstone", true, false, false, true},
+    {"quillstone", false, false, false, true},
+    {"quillstone", true, true, false, true},
+    {"quill\\w+stone", true, false, true, true},
+    {"[A-Za-z]{30}", true, false, true, true},
+};
+
+void searchCount(benchmark::State& state)
+{
+    const TextSearch search(searchQueries[state.range(0)]);
+    TextBuffer& buffer = searchBuffer(state.range(1) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(search.count(buffer));
+    setBytes(state, std::size_t(buffer.size()));
+}
+
+// glibc memmem over the same bytes in one piece: the library's own speed.
+void searchMemmem(benchmark::State& state)
+{
+    const std::string& text = settingsText(searchSize());
+    for (auto _ : state) {
+        std::size_t count = 0;
+        for (const char* at = text.data(); (at = static_cast<const char*>(memmem(at, std::size_t(text.data() + text.size() - at), "quillstone", 10)));
+             at += 10)
+            ++count;
+        benchmark::DoNotOptimize(count);
+    }
+    setBytes(state, text.size());
+}
+
+// The peers on the same file: grep -c -F and -P, sed for Replace All.
+void searchTool(benchmark::State& state)
+{
+    static const char* const commands[] = {"grep -c -F quillstone %s > /dev/null", "grep -c -P 'quill\\w+stone' %s > /dev/null",
+                                           "grep -c -P '[A-Za-z]{30}' %s > /dev/null", "sed 's/key=/Key:/g' %s > /dev/null",
+                                           "sed 's/key=/Key:/g' %s > /dev/null"};
+    const std::size_t size = state.range(0) == 3 ? 100 * MB : searchSize();
+    char command[512];
+    std::snprintf(command, sizeof command, commands[state.range(0)], settingsFile(size).c_str());
+    for (auto _ : state) {
+        if (std::system(command) > 256)
+            state.SkipWithError("the command failed");
+    }
+    setBytes(state, size);
+}
+
+// Replace All of every "key=" (1.5 M in 100 MB, 15 M in 1 GB) as one undo step, timed alone;
+// then its undo, timed alone; and the memory the step adds, per byte of the text.
+void searchReplaceAll(benchmark::State& state)
+{
+    const std::size_t size = state.range(0) == 0 ? 100 * MB : searchSize();
+    TextBuffer buffer;
+    buffer.replaceAll(TextBuffer::read(settingsFile(size)));
+    const TextSearch search(SearchQuery{"key=", true, false, false, true});
+    double undoSeconds = 0;
+    double added = 0;
+    TextBuffer::Offset replaced = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::uint64_t before = statusKilobytes("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        replaced = search.replaceAll(buffer, "Key:");
+        const auto done = std::chrono::steady_clock::now();
+        added = double(statusKilobytes("VmRSS:") - before) * 1024 / double(size);
+        buffer.undo();
+        undoSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - done).count();
+        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+    }
+    state.counters["matches"] = double(replaced);
+    state.counters["undo_seconds"] = undoSeconds / double(state.iterations());
+    state.counters["added_per_byte"] = added;
+    setBytes(state, size);
+}
+
+BENCHMARK(searchCount)->ArgsProduct({{0, 1, 2, 3, 4}, {0}})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(searchMemmem)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(searchTool)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(searchReplaceAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 // Keeps the bytes per second of every run, by name, for the ratio lines. Its report is plain
 // text whatever --benchmark_color says (a reporter of our own is not told of it): the code that
 // ends each coloured line would begin the next one, and bench/run.sh reads the lines that begin
@@ -399,6 +537,22 @@ public:
         printFigure("saveEdited100MBSeconds", seconds("bufferSave/1/iterations:5/real_time"));
         printFigure("copySync100MBSeconds", seconds("copyAndSync/iterations:5/real_time"));
         printFigure("peakPerByte100MB", counter("bufferPeakMemory/iterations:1/real_time.peak_per_byte"));
+        static const char* const counts[] = {"Literal", "Caseless", "WholeWord", "RegexWithLiteral", "RegexClass"};
+        for (int query = 0; query < 5; ++query)
+            printSearch(std::string("count") + counts[query], "searchCount/" + std::to_string(query) + "/0/iterations:3/real_time");
+        printSearch("countLiteralAfterEdits", "searchCount/0/1/iterations:3/real_time");
+        printSearch("memmem", "searchMemmem/iterations:3/real_time");
+        static const char* const tools[] = {"grepF", "grepPLiteral", "grepPClass", "sed100MB"};
+        for (int tool = 0; tool < 4; ++tool)
+            printSearch(tools[tool], "searchTool/" + std::to_string(tool) + "/iterations:3/real_time");
+        for (const char* size : {"0", "1"}) {
+            const std::string name = std::string("searchReplaceAll/") + size + "/iterations:3/manual_time";
+            const std::string label = size[0] == '0' ? "100MB" : "Large";
+            printSearch("replaceAll" + label, name);
+            printFigure(("replaceAllMatches" + label).c_str(), counter(name + ".matches"));
+            printFigure(("replaceAllUndoSeconds" + label).c_str(), counter(name + ".undo_seconds"));
+            printFigure(("replaceAllAddedPerByte" + label).c_str(), counter(name + ".added_per_byte"));
+        }
     }
 
 private:
@@ -412,6 +566,14 @@ private:
     {
         const auto found = m_counters.find(name);
         return found == m_counters.end() ? -1 : found->second;
+    }
+
+    // search <figure> <seconds> <bytes/s>
+    void printSearch(const std::string& figure, const std::string& name) const
+    {
+        const auto rate = m_bytesPerSecond.find(name);
+        if (seconds(name) >= 0 && rate != m_bytesPerSecond.end())
+            std::printf("search %s %.6g %.6g\n", figure.c_str(), seconds(name), rate->second);
     }
 
     static void printFigure(const char* name, double value)

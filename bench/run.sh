@@ -302,6 +302,40 @@ for kind in Unchanged Edited; do
 done
 figure=$(bufferFigure peakPerByte100MB)
 row "buffer: 100 MB load, peak memory / file size" "$figure" "-" "-" "<= 1.3" "$(meets "$figure" "<=" 1.3)"
+# The search alone, no window, on 1 GB of settings lines in the same run as glibc memmem and
+# the peers (grep, sed) on the same bytes: "search FIGURE SECONDS BYTES/S".
+searchSeconds() { local value; value=$(sed -n "s/^search $1 \([^ ]*\) .*/\1/p" "$WORK/core.txt"); echo "${value:-timeout}"; }
+searchFigure() { local value; value=$(sed -n "s/^search $1 //p" "$WORK/core.txt"); echo "${value:-timeout}"; }
+literal=$(searchSeconds countLiteral)
+r=$(ratio "$literal" "$(searchSeconds memmem)")
+row "search: count a literal in 1 GB, one block (s)" "$literal" "$(searchSeconds memmem) (memmem), $(searchSeconds grepF) (grep -c -F)" \
+    "$r" "<= 0.15 s" "$(meets "$literal" "<=" 0.15)"
+edited=$(searchSeconds countLiteralAfterEdits)
+row "search: the same after 100 k random edits (s)" "$edited" "-" "$(ratio "$edited" "$literal")" "<= 0.3 s" "$(meets "$edited" "<=" 0.3)"
+for kind in Caseless WholeWord; do
+    figure=$(searchSeconds count$kind)
+    r=$(ratio "$figure" "$literal")
+    row "search: count a literal, $(echo $kind | sed 's/Caseless/ignoring case/; s/WholeWord/whole word/') (s)" "$figure" \
+        "$literal (case-sensitive)" "$r" "<= 2x" "$(meets "$r" "<=" 2)"
+done
+for kind in RegexWithLiteral:grepPLiteral:1 RegexClass:grepPClass:0.3; do
+    IFS=: read -r ours peer goal <<< "$kind"
+    figure=$(searchSeconds count$ours)
+    rate=$(searchFigure count$ours | awk '{printf "%.2f", $2/1e9}')
+    row "search: count a regular expression $( [ $ours = RegexClass ] && echo 'without a literal, [A-Za-z]{30}' || echo 'with a literal'), 1 GB (s)" \
+        "$figure ($rate GB/s)" "$(searchSeconds $peer) (grep -c -P)" "$(ratio "$figure" "$(searchSeconds $peer)")" ">= $goal GB/s" \
+        "$(meets "$rate" ">=" $goal)"
+done
+replace=$(searchSeconds replaceAll100MB)
+r=$(ratio "$replace" "$(searchSeconds sed100MB)")
+row "search: Replace All of $(bufferFigure replaceAllMatches100MB) matches in 100 MB (s)" "$replace" "$(searchSeconds sed100MB) (sed)" "$r" \
+    "<= 0.2 s, <= 1/3 of sed" "$(meets "$replace" "<=" 0.2 "$r" "<=" 0.334)"
+replace=$(searchSeconds replaceAllLarge)
+row "search: Replace All of $(bufferFigure replaceAllMatchesLarge) matches in 1 GB (s)" "$replace" "-" "-" "<= 2 s" "$(meets "$replace" "<=" 2)"
+undo=$(bufferFigure replaceAllUndoSecondsLarge | awk '{printf "%.3f", $1*1000}')
+row "search: undo of that Replace All (ms)" "$undo" "-" "-" "<= 16 ms" "$(meets "$undo" "<=" 16)"
+added=$(bufferFigure replaceAllAddedPerByteLarge)
+row "search: memory that Replace All adds / text size" "$added" "-" "-" "<= 1.2" "$(meets "$added" "<=" 1.2)"
 r=$(ratio "$(o crlf100 save)" "$COPY")
 row "save 100 MB, durable on disk (s)" "$(o crlf100 save)" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
 row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "-" "-" "= 0" "$(meets "$WAKE_INACTIVE" "=" 0)"

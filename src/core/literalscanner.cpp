@@ -14,6 +14,10 @@ std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
     if (length == 0)
         return std::nullopt;
     for (std::size_t index = m_pieces.indexOf(from); index < m_pieces.count(); ++index) {
+        if (m_poll && index != m_polled) {
+            m_polled = index;
+            m_poll(m_pieces.start(index));
+        }
         const std::string_view piece = m_pieces.piece(index);
         const Offset start = m_pieces.start(index);
         const std::size_t at = std::size_t(std::max(from, start) - start);
@@ -26,8 +30,6 @@ std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
         }
         if (const auto begin = acrossEnd(index, from))
             return SearchMatch{*begin, *begin + length};
-        if (m_poll)
-            m_poll(m_pieces.end(index));
     }
     return std::nullopt;
 }

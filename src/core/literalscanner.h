@@ -21,4 +21,5 @@ private:
     std::string m_needle;
     Poll m_poll;
     std::string m_window;
+    std::size_t m_polled = std::size_t(-1);  // the piece the scan last told of
 };

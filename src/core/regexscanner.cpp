@@ -143,6 +143,8 @@ bool RegexScanner::covers(Offset from) const
 // `minimumEnd` at least: the piece itself where it holds all that, else a copied window.
 void RegexScanner::takeSubject(Offset from, Offset minimumEnd)
 {
+    if (m_poll)
+        m_poll(from);
     const Offset size = m_pieces.size();
     const Offset context = m_program.context;
     m_haveSubject = true;
@@ -203,8 +205,6 @@ std::optional<SearchMatch> RegexScanner::next(Offset from, bool notEmptyAtFrom)
                 return std::nullopt;
             at = m_subject.end();
             minimumEnd = std::min(size, at + 1);
-            if (m_poll)
-                m_poll(at);
             continue;
         }
         if (result == PCRE2_ERROR_PARTIAL) {
@@ -217,8 +217,7 @@ std::optional<SearchMatch> RegexScanner::next(Offset from, bool notEmptyAtFrom)
             continue;
         }
         if (isLimit(result))
-            throw SearchError("The regular expression is too complex to search this text with (" + errorText(result)
-                              + "); nothing was changed");
+            throw SearchError("The regular expression is too complex for this text (" + errorText(result) + ")");
         throw SearchError(errorText(result));
     }
 }

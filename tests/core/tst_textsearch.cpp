@@ -564,8 +564,12 @@ void tst_TextSearch::countsOnASnapshotWhileTheTextChanges()
 
 void tst_TextSearch::countIsCancelledAndReportsProgress()
 {
+    // Matches all along, so that the scan hears of the flag between matches too.
+    std::string text(40 * 1024 * 1024, 'a');
+    for (std::size_t at = 0; at < text.size(); at += 4096)
+        text[at] = 'b';
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(std::string(40 * 1024 * 1024, 'a')));
+    buffer.replaceAll(TextBuffer::fromBytes(text));
     for (const bool regex : {false, true}) {
         const TextSearch search(SearchQuery{"b", true, false, regex, true});
         std::atomic<bool> cancelled = false;
@@ -573,7 +577,7 @@ void tst_TextSearch::countIsCancelledAndReportsProgress()
         QCOMPARE(search.count(buffer, &cancelled, [&](Offset done, Offset total) {
             QVERIFY(done >= last && total == buffer.size());
             last = done;
-        }), Offset(0));
+        }), Offset(text.size() / 4096));
         QCOMPARE(last, buffer.size());
         std::atomic<bool> cancelNow = false;
         QVERIFY_THROWS_EXCEPTION(EAbort, search.count(buffer, &cancelNow, [&](Offset, Offset) { cancelNow = true; }));
