@@ -54,13 +54,22 @@ Qt::Alignment horizontalAlignment(TVrDemoButton::CaptionAlignment alignment)
     return Qt::AlignHCenter;
 }
 
-// Screen readers see a push button named by its caption that they can press; the default
-// interface would report a plain client area with no action.
+// Screen readers see a push button named by its caption that they can press and focus; the
+// default interface would report a plain client area with no action.
 class HoverButtonAccessible : public QAccessibleWidget {
 public:
     explicit HoverButtonAccessible(TVrDemoButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
     QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+
+    // The window's arrow keys focus the button, though its focus policy keeps Tab and clicks
+    // from doing so; the default state would call it unfocusable.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = true;
+        return state;
+    }
 
     void doAction(const QString& actionName) override
     {

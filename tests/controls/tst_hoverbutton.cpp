@@ -231,6 +231,7 @@ private slots:
     void repaintsOnlyOnChange();
 
     void accessibleAsButton();
+    void accessibleFocusState();
 };
 
 void tst_HoverButton::defaults_data()
@@ -709,6 +710,22 @@ void tst_HoverButton::accessibleAsButton()
     QSignalSpy clicks(&button, &TVrDemoButton::clicked);
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks.count(), 1);
+}
+
+// The arrow keys reach the button, so screen readers are told it can take the focus, though
+// Tab and a click never give it.
+void tst_HoverButton::accessibleFocusState()
+{
+    Form form;
+    QVERIFY(showForm(form));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form.button);
+    QVERIFY(accessible);
+    QVERIFY(accessible->state().focusable);
+    QVERIFY(!accessible->state().focused);
+    form.button->setFocus();
+    QTRY_VERIFY(form.button->hasFocus());
+    QVERIFY(accessible->state().focusable);
+    QVERIFY(accessible->state().focused);
 }
 
 QTEST_MAIN(tst_HoverButton)
