@@ -1,5 +1,5 @@
 # Quillstone: every command does its own set-up on a fresh Debian 12 machine.
-#   make run    installs what is missing, builds, starts the program
+#   make run    installs what is missing, builds the program alone, starts it
 #   make test   installs what is missing, builds with warnings as errors, runs every test (CTest;
 #               Xvfb and weston for end-to-end), then the core alone with sanitizers and scalar
 #   make sanitize  the core, its tests and fuzz targets with ASan and UBSan (build-asan)
@@ -17,7 +17,7 @@ PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-pl
 BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
 TEST_PACKAGES := weston xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin \
-	qt6-base-private-dev xclip
+	qt6-base-private-dev xclip qt6-translations-l10n
 
 # WERROR=ON turns compiler warnings into errors (make test sets it); left unset, a build folder
 # keeps what it was configured with.
@@ -46,13 +46,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	./$(BUILD)/src/app/quillstone
+# Only the program: the tests, fuzz targets and benchmarks wait for make test and make bench.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quillstone
+	$(abspath $(BUILD))/src/app/quillstone
 
-# The Debian package quillstone_VERSION_ARCH.deb in $(BUILD); cpack reads the binary's
-# shared-library needs with dpkg-shlibdeps and file.
-package: build
+# The Debian package quillstone_VERSION_ARCH.deb in $(BUILD), built from what it holds alone;
+# cpack reads the binary's shared-library needs with dpkg-shlibdeps and file.
+package: configure
 	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="dpkg-dev file"
+	cmake --build $(BUILD) -j$(JOBS) --target quillstone_package_files
 	cd $(BUILD) && cpack -G DEB
 
 test: test-deps

@@ -22,14 +22,14 @@ set_target_properties(quillstone PROPERTIES INSTALL_RPATH "")
 # With the RELRO that Debian's toolchain already gives, a read-only global offset table.
 target_link_options(quillstone PRIVATE LINKER:-z,now)
 install(TARGETS quillstone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The program names itself "quillstone" to the desktop, so its entry, icon and metadata do too.
-install(FILES ${quillstone_packaging}/quillstone.desktop
+# The program names itself to the desktop by its id, so its entry, icon and metainfo do too.
+install(FILES ${quillstone_packaging}/${QUILLSTONE_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/icons/mainicon.png
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps RENAME quillstone.png)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps RENAME ${QUILLSTONE_APP_ID}.png)
 install(FILES ${CMAKE_SOURCE_DIR}/src/app/icons/mainicon.svg
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps RENAME quillstone.svg)
-install(FILES ${quillstone_packaging}/quillstone.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps RENAME ${QUILLSTONE_APP_ID}.svg)
+install(FILES ${quillstone_packaging}/${QUILLSTONE_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
 # Debian wants the manual page and the changelog compressed; -n leaves the name and time out of
@@ -44,6 +44,11 @@ foreach(doc quillstone.1 changelog)
     list(APPEND quillstone_compressed ${quillstone_packaging_out}/${doc}.gz)
 endforeach()
 add_custom_target(quillstone_compressed_docs ALL DEPENDS ${quillstone_compressed})
+# Everything the install rules take from the build, and nothing more: make package builds this,
+# and an install or cpack builds nothing of its own, where it would build every test first.
+add_custom_target(quillstone_package_files)
+add_dependencies(quillstone_package_files quillstone quillstone_compressed_docs)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(FILES ${quillstone_packaging_out}/quillstone.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${quillstone_packaging}/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quillstone)
@@ -68,10 +73,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's fonts come from fontconfig's Liberation aliases; Qt only recommends its platform
 # plugins, and without them the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins")
-# Qt's Wayland platform plugin: without it the program still runs on X11 or Xwayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Qt's Wayland platform plugin: without it the program still runs on X11 or Xwayland. Qt's
+# translations: without them its dialogs and the text pane's menu speak English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 include(CPack)
 
 add_test(NAME packaging_validate
-    COMMAND bash ${quillstone_packaging}/validate.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    COMMAND bash ${quillstone_packaging}/validate.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${QUILLSTONE_APP_ID})
 set_tests_properties(packaging_validate PROPERTIES TIMEOUT 300)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package as the desktop's and Debian's own checkers see it: the menu entry, the
 # AppStream metadata with the tree they are installed in, lintian, and one version everywhere.
-# usage: validate.sh BUILD_FOLDER PROJECT_VERSION
+# Every checker's warning fails it, as an error does.
+# usage: validate.sh BUILD_FOLDER PROJECT_VERSION APP_ID
 set -euo pipefail
 
 build=${1:?the build folder}
 version=${2:?the project version}
+id=${3:?the id the program has on the desktop}
 packaging=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 shared=
@@ -25,7 +27,7 @@ check "section" "$(dpkg-deb -f "$deb" Section)" editors
 # The project names its release in three places; a version bump has to reach all of them.
 check "newest changelog entry" "$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)" "$version"
 check "newest AppStream release" \
-    "$(xmllint --xpath 'string(//releases/release[1]/@version)' "$packaging/quillstone.metainfo.xml")" "$version"
+    "$(xmllint --xpath 'string(//releases/release[1]/@version)' "$packaging/$id.metainfo.xml")" "$version"
 
 # Shared-library dependencies come from the binary itself; without them apt would install a
 # program that cannot start.
@@ -34,22 +36,34 @@ for needed in fonts-liberation qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6c
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 echo "ok: Depends = $depends"
-# On a Wayland desktop Qt needs its plugin to talk to the compositor.
-grep -qE "(^|, )qt6-wayland( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
-    fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
-echo "ok: Recommends qt6-wayland"
+# On a Wayland desktop Qt needs its plugin to talk to the compositor; Qt's words are in the
+# user's language only with its translations.
+for recommended in qt6-wayland qt6-translations-l10n; do
+    grep -qE "(^|, )$recommended( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+        fail "Recommends lacks $recommended: $(dpkg-deb -f "$deb" Recommends)"
+done
+echo "ok: Recommends $(dpkg-deb -f "$deb" Recommends)"
 
 dpkg-deb -x "$deb" "$work/root"
-desktop-file-validate "$work/root/usr/share/applications/quillstone.desktop" ||
-    fail "desktop-file-validate"
-echo "ok: desktop-file-validate"
+share="$work/root/usr/share"
+# The desktop finds the entry, the icon and the metainfo by one name.
+check "AppStream component id" "$(xmllint --xpath 'string(/component/id)' "$share/metainfo/$id.metainfo.xml")" "$id"
+check "AppStream launchable" \
+    "$(xmllint --xpath 'string(/component/launchable[@type="desktop-id"])' "$share/metainfo/$id.metainfo.xml")" \
+    "$id.desktop"
+check "menu entry's icon" "$(sed -n 's/^Icon=//p' "$share/applications/$id.desktop")" "$id"
 
-# The program names itself "quillstone" to the desktop, which fixes the desktop entry's name and
-# so the component's id; AppStream would rather see a reverse domain name, which this project
-# does not have.
-appstreamcli validate-tree --no-net --explain --override=cid-desktopapp-is-not-rdns=info \
-    "$work/root" || fail "appstreamcli validate-tree"
-echo "ok: appstreamcli validate-tree"
+# desktop-file-validate exits with 0 after warnings and hints; all it may print is nothing.
+entry_report=$(desktop-file-validate "$share/applications/$id.desktop" 2>&1) ||
+    fail "desktop-file-validate: $entry_report"
+[ -z "$entry_report" ] || fail "desktop-file-validate: $entry_report"
+echo "ok: desktop-file-validate, nothing to report"
+
+# appstreamcli fails on warnings by itself; its pedantic hints it only prints.
+metainfo_report=$(appstreamcli validate-tree --no-net --pedantic --explain "$work/root" 2>&1) ||
+    fail "appstreamcli validate-tree: $metainfo_report"
+grep -qE '^[[:space:]]*[EWIP]: ' <<<"$metainfo_report" && fail "appstreamcli validate-tree: $metainfo_report"
+echo "ok: appstreamcli validate-tree --pedantic, nothing to report"
 
 # Lintian unpacks what it checks, so it need not run as root. As nobody it works in a folder of
 # its own on a copy of the package: the checkout, the build and $TMPDIR may sit in folders only

@@ -11,6 +11,7 @@
 #include "controls/modalboxes.h"
 #include "controls/placement.h"
 #include "platform/windowframe.h"
+#include "screendensity.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
 {
     setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/window.png")));
+    scaleToScreenDensity();
     Label1->adjustSize();
     // The client area scrolls once the window is smaller than the controls' extent.
     const QRect extent = clientArea->childrenRect();
@@ -51,6 +53,26 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
     connect(&m_settleTimer, &QTimer::timeout, this, &TForm1::settleFrame);
     new FileDrop({this, Memo1->viewport()}, this,
                  [this](const std::string& path) { runCommand(m_boxes, [&] { openFile(path); }); });
+    // Placed before the window exists on the screen, so that it is made with this geometry, which
+    // is also the normal state a start maximized or minimized is restored to. Without a window
+    // manager the client area is the whole window. On X11 any later new geometry before the
+    // window is mapped would ask for the normal state, where it was asked to start iconic.
+    resize(outerSize);
+    placeOnDesktop();
+}
+
+// The outer size stays 723 x 509, and the hover buttons' captions keep their 16 px.
+void TForm1::scaleToScreenDensity()
+{
+    const ScreenDensity density = ScreenDensity::of(*this);
+    if (!density.scales())
+        return;
+    QWidget* const controls[] = {Label1, Memo1, VrDemoButton1, VrDemoButton3, VrDemoButton4, Button1};
+    for (QWidget* control : controls)
+        control->setGeometry(density.scaled(control->geometry()));
+    QWidget* const ownFonts[] = {Memo1, Label1};
+    for (QWidget* control : ownFonts)
+        control->setFont(density.scaled(control->font()));
 }
 
 void TForm1::connectCommands(ModalBoxes& boxes)
@@ -104,19 +126,36 @@ void TForm1::Button1Click(QObject*)
 
 void TForm1::showEvent(QShowEvent* event)
 {
-    if (!m_placed && !event->spontaneous()) {
-        m_placed = true;
-        // Without a window manager the client area is the whole window.
-        resize(outerSize);
-        placeOnDesktop();
+    if (!m_shown && !event->spontaneous()) {
+        m_shown = true;
         // A window manager would give the new window the keyboard; without one, nothing does,
-        // and typed keys would reach no window until the user clicks it.
-        activateWindow();
-        // The frame can be told after the last event the window gets for a while: look again
-        // until the window has stayed put for a moment, so that an idle window stops waking up.
-        m_settleTimer.start(100);
+        // and typed keys would reach no window until the user clicks it. A window that starts
+        // minimized stays in its taskbar entry: activating it would bring it up.
+        if (!isMinimized())
+            activateWindow();
+        m_settlePending = true;
+        settleOnceNormal();
     }
     QWidget::showEvent(event);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        settleOnceNormal();
+    QWidget::changeEvent(event);
+}
+
+// The frame can be told after the last event the window gets for a while: look again until the
+// window has stayed put for a moment, so that an idle window stops waking up. A frame is fitted
+// only in the normal state, so a window that starts maximized or minimized settles once it is
+// first restored.
+void TForm1::settleOnceNormal()
+{
+    if (!m_settlePending || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    m_settlePending = false;
+    m_settleTimer.start(100);
 }
 
 bool TForm1::event(QEvent* event)

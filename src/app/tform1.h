@@ -28,18 +28,22 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    void scaleToScreenDensity();
     void connectCommands(ModalBoxes& boxes);
     void reportGrowingFile(const QString& path);
     QPoint framePosition() const;
     void placeOnDesktop();
     bool fitFrame();
     void settleFrame();
+    void settleOnceNormal();
 
     ModalBoxes& m_boxes;
-    bool m_placed = false;
+    bool m_shown = false;
+    bool m_settlePending = false;   // placed, but not yet in the normal state to settle in
     int m_frameFits = 0;
     QSize m_fittedFrame;
     QTimer m_settleTimer;   // runs from the first show until the frame has settled

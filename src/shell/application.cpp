@@ -4,17 +4,42 @@
 #include <cstdlib>
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
 
 #include "commandline.h"
 #include "shell/failurereport.h"
 #include "quitsignals.h"
+#include "showcommand.h"
 #include "unfinishedsaves.h"
 
-namespace {
+Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
 
-// The file to open at start, as absolute bytes; or the answer on the terminal and the end.
-std::optional<std::string> takeCommandLine(int& argc, char** argv)
+Application::Application(int& argc, char** argv, StartRequest start)
+    : QApplication(argc, argv), m_startFile(std::move(start.file)), m_showCommand(start.showCommand)
+{
+    setApplicationName(QStringLiteral("quillstone"));
+    setApplicationVersion(QStringLiteral(QUILLSTONE_VERSION));
+    setDesktopFileName(QStringLiteral(QUILLSTONE_APP_ID));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
+    // Qt's own words (its dialogs, the text pane's menu) in the user's language, where Qt's
+    // catalogue for it is installed. The program's own texts have no translations.
+    if (m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtTranslator);
+    // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
+    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
+    // A session manager would start the program again with Qt's -session option, which the
+    // command line refuses; there is nothing to restore, so it is asked not to.
+    connect(this, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    watchQuitSignals(this);
+}
+
+// What the command line asks of the start, with the file to open as absolute bytes; or the
+// answer on the terminal and the end.
+Application::StartRequest Application::takeCommandLine(int& argc, char** argv)
 {
     const CommandLine commandLine = parseCommandLine(argc, argv, QUILLSTONE_VERSION);
     if (commandLine.exitCode) {
@@ -25,29 +50,11 @@ std::optional<std::string> takeCommandLine(int& argc, char** argv)
     // Every argument is the program's own (Qt's options are refused above, or were a FILE
     // after "--"), so Qt is given none of them.
     argc = 1;
-    if (!commandLine.file)
-        return std::nullopt;
-    return absoluteFileSystemPath(*commandLine.file);
-}
-
-}
-
-Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
-
-Application::Application(int& argc, char** argv, std::optional<std::string> startFile)
-    : QApplication(argc, argv), m_startFile(std::move(startFile))
-{
-    setApplicationName(QStringLiteral("quillstone"));
-    setApplicationVersion(QStringLiteral(QUILLSTONE_VERSION));
-    setDesktopFileName(QStringLiteral("quillstone"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
-    // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
-    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
-    // A session manager would start the program again with Qt's -session option, which the
-    // command line refuses; there is nothing to restore, so it is asked not to.
-    connect(this, &QGuiApplication::saveStateRequest, this,
-            [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
-    watchQuitSignals(this);
+    StartRequest request;
+    request.showCommand = commandLine.showCommand;
+    if (commandLine.file)
+        request.file = absoluteFileSystemPath(*commandLine.file);
+    return request;
 }
 
 // The main window goes before the application object.
@@ -69,8 +76,7 @@ void Application::adoptMainWindow(std::unique_ptr<QWidget> window)
 
 int Application::run()
 {
-    // Linux launchers pass no show command, so the window starts in the normal state.
-    m_mainWindow->show();
+    showInStartState(*m_mainWindow, startStateForShowCommand(m_showCommand));
     // Once the loop runs, over the window: a save of an earlier run that a kill cut short; then
     // the file named on the command line, like a command, its failure in the error box.
     // One after the other in one call, so that the open never starts inside the report's box.

@@ -6,19 +6,27 @@
 
 namespace {
 
-// No two options share a first letter, so any non-empty prefix names exactly one.
-constexpr std::string_view longOptions[] = {"help", "version"};
+constexpr std::string_view longOptions[] = {"help", "version", "maximized", "minimized"};
 
-std::optional<std::string_view> longOption(std::string_view name)
+// The options whose name starts with `name`: the one it spells out in full, or every option it
+// abbreviates.
+std::vector<std::string_view> longOptionsNamed(std::string_view name)
 {
+    std::vector<std::string_view> named;
     if (name.empty())
-        return std::nullopt;
+        return named;
     for (std::string_view option : longOptions) {
+        if (option == name)
+            return {option};
         if (option.starts_with(name))
-            return option;
+            named.push_back(option);
     }
-    return std::nullopt;
+    return named;
 }
+
+// The show command a launcher on another system would pass for the window's first showing.
+constexpr int showMaximizedCommand = 3;
+constexpr int showMinimizedNotActiveCommand = 7;
 
 CommandLine refusal(const std::string& complaint)
 {
@@ -43,8 +51,11 @@ std::string helpText()
            "With FILE, open it at start, as \"open effects.fxp\" would; FILE is taken\n"
            "byte for byte, so a name that is not valid UTF-8 opens too.\n"
            "\n"
-           "      --help     display this help and exit\n"
-           "      --version  output version information and exit\n"
+           "      --maximized  start with the window maximized\n"
+           "      --minimized  start minimized: only the taskbar entry shows until the\n"
+           "                   window is restored, in its normal size\n"
+           "      --help       display this help and exit\n"
+           "      --version    output version information and exit\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when it cannot be built,\n"
            "2 for a command line that cannot be taken.\n";
@@ -64,6 +75,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
     // Options are taken in order wherever they stand, and the first that decides ends the
     // reading; the operands are counted only then, as getopt_long and its programs do.
     std::vector<std::string> operands;
+    std::optional<int> showCommand;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -74,12 +86,24 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
         } else if (argument.starts_with("--")) {
             const std::string_view written = argument.substr(2);
             const std::string_view name = written.substr(0, written.find('='));
-            const std::optional<std::string_view> option = longOption(name);
-            if (!option)
+            const std::vector<std::string_view> named = longOptionsNamed(name);
+            if (named.empty())
                 return refusal("unrecognized option '" + std::string(argument) + "'");
+            if (named.size() > 1) {
+                std::string possibilities;
+                for (std::string_view option : named)
+                    possibilities += " '--" + std::string(option) + "'";
+                return refusal("option '" + std::string(argument) + "' is ambiguous; possibilities:" + possibilities);
+            }
+            const std::string_view option = named.front();
             if (name.size() != written.size())
-                return refusal("option '--" + std::string(*option) + "' doesn't allow an argument");
-            return *option == "help" ? answer(helpText()) : answer(versionText(version));
+                return refusal("option '--" + std::string(option) + "' doesn't allow an argument");
+            if (option == "help")
+                return answer(helpText());
+            if (option == "version")
+                return answer(versionText(version));
+            // The last of the two counts, as a later option overrides an earlier one.
+            showCommand = option == "maximized" ? showMaximizedCommand : showMinimizedNotActiveCommand;
         } else {
             return refusal("invalid option -- '" + std::string(argument.substr(1, 1)) + "'");
         }
@@ -87,6 +111,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
     if (operands.size() > 1)
         return refusal("extra operand '" + operands[1] + "'");
     CommandLine taken;
+    taken.showCommand = showCommand;
     if (!operands.empty())
         taken.file = operands.front();
     return taken;

@@ -18,10 +18,13 @@ struct CommandLine {
     std::string errors;
     // The file to open at start.
     std::optional<std::string> file;
+    // --maximized and --minimized, as the show command that a launcher elsewhere passes:
+    // 3 (maximized) or 7 (minimized, not active).
+    std::optional<int> showCommand;
 };
 
 // Reads the arguments after argv[0]. An option may be abbreviated as long as it stays
-// unambiguous; "--" ends the options. More than one FILE is refused: the program edits one
+// unambiguous; "--" ends the options. --help and --version answer at once, wherever they stand. More than one FILE is refused: the program edits one
 // document, and a desktop that opens several files starts one program for each.
 CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view version);
 

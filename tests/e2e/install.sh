@@ -2,11 +2,12 @@
 # Quillstone as a user gets it. `cmake --install` of this build into a fresh prefix that root
 # owns, started there by a user who cannot write to it. Then, as root, the Debian package
 # installed with dpkg into a private root (this machine's dpkg database stays as it was) with
-# its dependencies checked against this machine's packages, started from its menu entry the
-# way a launcher does, and removed again without a trace.
+# its dependencies checked against this machine's packages, offered for text files, started
+# from its menu entry with a file the way a launcher does, and removed again without a trace.
 source "$(dirname "$0")/lib.sh"
 
 TITLE="Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)"
+ID=${QUILLSTONE_APP_ID:?the id the program has on the desktop}
 ICONS=$(cd "$(dirname "$0")/../../src/app/icons" && pwd)
 
 build=$(dirname "$QUILLSTONE")
@@ -25,7 +26,7 @@ desktop_key() {
 # hicolor theme below SHARE, as a 32 x 32 picture and as the scalable drawing.
 check_menu_icon() {
     local icon
-    icon=$(desktop_key "$1/applications/quillstone.desktop" Icon)
+    icon=$(desktop_key "$1/applications/$ID.desktop" Icon)
     cmp -s "$1/icons/hicolor/32x32/apps/$icon.png" "$ICONS/mainicon.png" ||
         fail "hicolor 32x32 has no MAINICON named '$icon'"
     check "size of the 32x32 icon" "$(identify -format '%wx%h' "$1/icons/hicolor/32x32/apps/$icon.png")" 32x32
@@ -101,16 +102,32 @@ dpkg --root="$root" -V quillstone || fail "installed files differ from the packa
 echo "ok: dpkg installed $(basename "$deb") with its dependencies met"
 
 share="$root/usr/share"
-entry="$share/applications/quillstone.desktop"
+entry="$share/applications/$ID.desktop"
 check_menu_icon "$share"
 
-# A launcher runs the entry's command through PATH.
-PATH="$root/usr/bin:$PATH" gio launch "$entry" >"$WORK/launch.log" 2>&1 ||
+# A file manager offers the program for text, a .fxp file among it: the entry's types as
+# Debian's trigger indexes them on install (here in a copy, so that the private root stays as
+# dpkg left it), with the program on the PATH for the entry's TryExec.
+printf 'one\ntwo\n' > "$WORK/opened.fxp"
+check "type of a .fxp file" "$(gio info -a standard::content-type "$WORK/opened.fxp" |
+    sed -n 's/.*standard::content-type: //p')" text/plain
+mkdir -p "$WORK/menu"
+cp -r "$share/applications" "$WORK/menu/"
+update-desktop-database "$WORK/menu/applications"
+PATH="$root/usr/bin:$PATH" XDG_DATA_DIRS="$WORK/menu:/usr/share" gio mime text/plain >"$WORK/mime.log" 2>&1 ||
+    { cat "$WORK/mime.log" >&2; fail "gio mime text/plain"; }
+grep -qxF "$(printf '\t%s.desktop' "$ID")" "$WORK/mime.log" ||
+    fail "not offered for text/plain: $(cat "$WORK/mime.log")"
+echo "ok: offered for text/plain"
+
+# A launcher runs the entry's command through PATH, with the file it was given.
+PATH="$root/usr/bin:$PATH" gio launch "$entry" "$WORK/opened.fxp" >"$WORK/launch.log" 2>&1 ||
     { cat "$WORK/launch.log" >&2; fail "gio launch"; }
 pid=$(window_pid)
 PIDS+=($pid)
 win=$(wait_window "$TITLE")
 check "program file from the menu entry" "$(readlink "/proc/$pid/exe")" "$root/usr/bin/quillstone"
+check "file given by the menu entry" "$(tr '\0' ' ' <"/proc/$pid/cmdline")" "quillstone $WORK/opened.fxp "
 # The taskbar finds the entry, and with it the icon, through the window's class.
 check "window class" "$(xprop -id "$win" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')" \
     "$(desktop_key "$entry" StartupWMClass)"

@@ -1,5 +1,6 @@
 #include <new>
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,7 @@ class tst_Application : public QObject {
 private slots:
     void aFailureWhileAnEventIsHandledIsReportedAndTheLoopGoesOn_data();
     void aFailureWhileAnEventIsHandledIsReportedAndTheLoopGoesOn();
+    void namesItselfAfterItsMenuEntry();
 };
 
 void tst_Application::aFailureWhileAnEventIsHandledIsReportedAndTheLoopGoesOn_data()
@@ -73,6 +75,15 @@ void tst_Application::aFailureWhileAnEventIsHandledIsReportedAndTheLoopGoesOn()
     QTest::keyClick(&window, Qt::Key_B);
     QCOMPARE(window.keysHandled, 2);
     QCOMPARE(seen, shown);
+}
+
+// Taskbars and compositors match the window to the menu entry, and so to its icon, by the
+// name the program gives itself: the installed entry's file name.
+void tst_Application::namesItselfAfterItsMenuEntry()
+{
+    const QFileInfo entry(QStringLiteral(QUILLSTONE_DESKTOP_ENTRY));
+    QVERIFY2(entry.isFile(), qPrintable(entry.filePath()));
+    QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"), entry.fileName());
 }
 
 // The shell is the application object; it is given no arguments of Qt Test's.

@@ -18,6 +18,9 @@ class tst_CommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void showOptions_data();
+    void showOptions();
+    void helpNamesEveryOption();
     void absolutePath_data();
     void absolutePath();
 };
@@ -33,6 +36,7 @@ struct Parsed {
     QByteArray output;
     QByteArray errors;
     std::optional<QByteArray> file;
+    std::optional<int> showCommand;
 };
 
 Parsed parsed(const QByteArrayList& arguments)
@@ -43,7 +47,7 @@ Parsed parsed(const QByteArrayList& arguments)
     argv.push_back(nullptr);
     const CommandLine commandLine = parseCommandLine(int(argv.size() - 1), argv.data(), "9.8.7");
     Parsed result{commandLine.exitCode, QByteArray::fromStdString(commandLine.output),
-                  QByteArray::fromStdString(commandLine.errors), std::nullopt};
+                  QByteArray::fromStdString(commandLine.errors), std::nullopt, commandLine.showCommand};
     if (commandLine.file)
         result.file = QByteArray::fromStdString(*commandLine.file);
     return result;
@@ -97,6 +101,53 @@ void tst_CommandLine::parse_data()
                                          << none;
     QTest::newRow("two files") << QByteArrayList{"a.fxp", "b.fxp"} << 2 << QByteArray()
                                << "quillstone: extra operand 'b.fxp'\n" + tryHelp << none;
+    QTest::newRow("--m names two options")
+        << QByteArrayList{"--m"} << 2 << QByteArray()
+        << "quillstone: option '--m' is ambiguous; possibilities: '--maximized' '--minimized'\n" + tryHelp << none;
+    QTest::newRow("--minimized with a value")
+        << QByteArrayList{"--minimized=yes"} << 2 << QByteArray()
+        << "quillstone: option '--minimized' doesn't allow an argument\n" + tryHelp << none;
+    QTest::newRow("--maximized, then two files") << QByteArrayList{"--maximized", "a", "b"} << 2 << QByteArray()
+                                                 << "quillstone: extra operand 'b'\n" + tryHelp << none;
+}
+
+// --maximized and --minimized start the program, and name the show command that a launcher on
+// another system would pass.
+void tst_CommandLine::showOptions_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("showCommand"); // -1: none
+    QTest::addColumn<std::optional<QByteArray>>("file");
+    const std::optional<QByteArray> none;
+    QTest::newRow("none") << QByteArrayList{"a.fxp"} << -1 << std::optional<QByteArray>("a.fxp");
+    QTest::newRow("--maximized") << QByteArrayList{"--maximized"} << 3 << none;
+    QTest::newRow("--minimized") << QByteArrayList{"--minimized"} << 7 << none;
+    QTest::newRow("--ma abbreviated") << QByteArrayList{"--ma"} << 3 << none;
+    QTest::newRow("--mi abbreviated") << QByteArrayList{"--mi"} << 7 << none;
+    QTest::newRow("after a file") << QByteArrayList{"a.fxp", "--minimized"} << 7 << std::optional<QByteArray>("a.fxp");
+    QTest::newRow("the last of the two") << QByteArrayList{"--minimized", "--maximized"} << 3 << none;
+    QTest::newRow("a name after --") << QByteArrayList{"--", "--maximized"} << -1
+                                     << std::optional<QByteArray>("--maximized");
+}
+
+void tst_CommandLine::showOptions()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, showCommand);
+    QFETCH(std::optional<QByteArray>, file);
+    const Parsed result = parsed(arguments);
+    QCOMPARE(result.exitCode, std::optional<int>());
+    QCOMPARE(result.errors, QByteArray());
+    QCOMPARE(result.showCommand.value_or(-1), showCommand);
+    QCOMPARE(result.file, file);
+}
+
+// Every option has its line in the usage text.
+void tst_CommandLine::helpNamesEveryOption()
+{
+    const Parsed result = parsed({"--help"});
+    for (const char* option : {"--maximized", "--minimized", "--help", "--version"})
+        QVERIFY2(result.output.contains(QByteArray("\n      ") + option + "  "), option);
 }
 
 void tst_CommandLine::parse()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QTranslator>
 
 #include "shell/startupfailure.h"
 #include "controls/systemboxes.h"
@@ -41,7 +42,8 @@ public:
         }
     }
 
-    // Shows the main window and runs the event loop until it is closed; the exit code.
+    // Shows the main window, maximized or minimized when the command line asks so, and runs the
+    // event loop until it is closed; the exit code.
     int run();
 
     // Delivers an event. A failure while a window handles it (a paste beyond memory, say) ends
@@ -49,12 +51,22 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    Application(int& argc, char** argv, std::optional<std::string> startFile);
+    // What the command line asks of the start: the file to open, the launcher's show command.
+    struct StartRequest {
+        std::optional<std::string> file;
+        std::optional<int> showCommand;
+    };
+
+    // The answer on the terminal and the end, or what the start is asked.
+    static StartRequest takeCommandLine(int& argc, char** argv);
+    Application(int& argc, char** argv, StartRequest start);
     void adoptMainWindow(std::unique_ptr<QWidget> window);
 
     std::optional<std::string> m_startFile;
+    std::optional<int> m_showCommand;
     std::function<void()> m_openAtStart;
     QString m_title;
+    QTranslator m_qtTranslator;
     SystemBoxes m_boxes;
     std::unique_ptr<QWidget> m_mainWindow;
 };
