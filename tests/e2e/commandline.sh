@@ -15,7 +15,10 @@ answer() {
 answer --help
 check "--help exit code" "$CODE" 0
 check "--help first line" "$(head -n1 <<<"$OUT")" "Usage: quillstone [OPTION]... [FILE]"
-grep -q -- '--version  output version information and exit' <<<"$OUT" || fail "--help lacks --version: $OUT"
+for line in '--maximized +start with the window maximized' '--minimized +start minimized' \
+    '--version +output version information and exit'; do
+    grep -qE -- "^ +$line" <<<"$OUT" || fail "--help lacks '$line': $OUT"
+done
 check "--help on standard error" "$ERR" ""
 answer --version
 check "--version" "$CODE $(head -n1 <<<"$OUT")" "0 quillstone (Quillstone) $VERSION"
