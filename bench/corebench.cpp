@@ -542,6 +542,7 @@ public:
             printSearch(std::string("count") + counts[query], "searchCount/" + std::to_string(query) + "/0/iterations:3/real_time");
         printSearch("countLiteralAfterEdits", "searchCount/0/1/iterations:3/real_time");
         printSearch("memmem", "searchMemmem/iterations:3/real_time");
+        printSearch("memcpyFresh100MB", "memcpyFresh/100000000/min_time:0.300/real_time");
         static const char* const tools[] = {"grepF", "grepPLiteral", "grepPClass", "sed100MB"};
         for (int tool = 0; tool < 4; ++tool)
             printSearch(tools[tool], "searchTool/" + std::to_string(tool) + "/iterations:3/real_time");

@@ -328,7 +328,8 @@ for kind in RegexWithLiteral:grepPLiteral:1 RegexClass:grepPClass:0.3; do
 done
 replace=$(searchSeconds replaceAll100MB)
 r=$(ratio "$replace" "$(searchSeconds sed100MB)")
-row "search: Replace All of $(bufferFigure replaceAllMatches100MB) matches in 100 MB (s)" "$replace" "$(searchSeconds sed100MB) (sed)" "$r" \
+row "search: Replace All of $(bufferFigure replaceAllMatches100MB) matches in 100 MB (s)" "$replace" \
+    "$(searchSeconds sed100MB) (sed), $(searchSeconds memcpyFresh100MB) (memcpy to fresh memory)" "$r" \
     "<= 0.2 s, <= 1/3 of sed" "$(meets "$replace" "<=" 0.2 "$r" "<=" 0.334)"
 replace=$(searchSeconds replaceAllLarge)
 row "search: Replace All of $(bufferFigure replaceAllMatchesLarge) matches in 1 GB (s)" "$replace" "-" "-" "<= 2 s" "$(meets "$replace" "<=" 2)"

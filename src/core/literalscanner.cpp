@@ -1,5 +1,7 @@
 #include "literalscanner.h"
 
+#include "literalfinder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,9 +24,8 @@ std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
         const Offset start = m_pieces.start(index);
         const std::size_t at = std::size_t(std::max(from, start) - start);
         if (at + length <= piece.size()) {
-            const void* found = memmem(piece.data() + at, piece.size() - at, m_needle.data(), length);
-            if (found) {
-                const Offset begin = start + Offset(static_cast<const char*>(found) - piece.data());
+            if (const char* found = findLiteral(piece.data() + at, piece.data() + piece.size(), m_needle)) {
+                const Offset begin = start + Offset(found - piece.data());
                 return SearchMatch{begin, begin + length};
             }
         }
@@ -47,10 +48,10 @@ std::optional<TextBuffer::Offset> LiteralScanner::acrossEnd(std::size_t index, O
         return std::nullopt;
     m_window.clear();
     m_pieces.copy(first, end + keep, m_window);
-    const void* found = memmem(m_window.data(), m_window.size(), m_needle.data(), m_needle.size());
+    const char* found = findLiteral(m_window.data(), m_window.data() + m_window.size(), m_needle);
     if (!found)
         return std::nullopt;
-    const Offset begin = first + Offset(static_cast<const char*>(found) - m_window.data());
+    const Offset begin = first + Offset(found - m_window.data());
     return begin < end ? std::optional<Offset>(begin) : std::nullopt;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// Exact bytes, found with memmem in each piece where it lies; a match that straddles pieces is
+// Exact bytes, found in each piece where it lies; a match that straddles pieces is
 // looked for in a copy of the few bytes either side of the boundary.
 class LiteralScanner final : public SearchScanner {
 public:

@@ -1,6 +1,7 @@
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
 #include "core/textsearch.h"
+#include "literalfinder.h"
 #include "textsearchmodel.h"
 
 #include <QString>
@@ -304,6 +305,7 @@ class tst_TextSearch : public QObject {
 
 private slots:
     void agreesWithAPlainSearch();
+    void findsALiteralAtEveryPlace();
     void expandsEscapeSequences_data();
     void expandsEscapeSequences();
     void findsWhatAPlainReadingFinds_data();
@@ -329,6 +331,33 @@ void tst_TextSearch::agreesWithAPlainSearch()
         const QString problem = runSearchSession(seed);
         if (!problem.isEmpty())
             QFAIL(qPrintable(problem));
+    }
+}
+
+// The sixteen-at-a-time scan against the obvious one: needles of every length at every place
+// of a haystack full of near misses (first and last byte right, a middle one wrong).
+void tst_TextSearch::findsALiteralAtEveryPlace()
+{
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string needle(length, 'n');
+        needle.front() = 'a';
+        needle.back() = 'z';
+        std::string nearMiss = needle;
+        if (length > 2)
+            nearMiss[length / 2] = 'm';
+        for (std::size_t place = 0; place < 70; ++place) {
+            std::string haystack;
+            while (haystack.size() < 90)
+                haystack += length > 2 ? nearMiss : std::string("a");
+            haystack.replace(place, length, needle);
+            const char* found = findLiteral(haystack.data(), haystack.data() + haystack.size(), needle);
+            const std::size_t expected = haystack.find(needle);
+            QCOMPARE(found ? std::size_t(found - haystack.data()) : std::string::npos, expected);
+            // Cut short so that the needle no longer fits.
+            const char* cut = findLiteral(haystack.data(), haystack.data() + expected + length - 1, needle);
+            QCOMPARE(cut ? std::size_t(cut - haystack.data()) : std::string::npos,
+                     std::string_view(haystack).substr(0, expected + length - 1).find(needle));
+        }
     }
 }
 

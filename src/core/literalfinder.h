@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The first place in [begin, end) where `needle` (not empty) starts, or nullptr. glibc's
+// memmem runs at about a third of memory speed on this kind of machine; sixteen places at a
+// time are tested here for the needle's first and last byte, and only where both fit are the
+// bytes between compared.
+const char* findLiteral(const char* begin, const char* end, std::string_view needle) noexcept;
