@@ -1,22 +1,59 @@
 #include "panesearch.h"
 
-#include <QKeyEvent>
+#include <algorithm>
 
+#include <QKeyEvent>
+#include <QToolTip>
+
+#include "backgroundcount.h"
+#include "core/textsearch.h"
+#include "finddialog.h"
 #include "gotolinedialog.h"
+#include "groupednumber.h"
 #include "textpane/textpane.h"
 
-PaneSearch::PaneSearch(TextPane& pane) : QObject(&pane), m_pane(pane)
+namespace {
+
+// A selection the dialog starts with: one short line, as a search is typed.
+constexpr TextBuffer::Offset longestProposal = 256;
+// How long the note by the caret stays, when the dialog is closed.
+constexpr int noteMs = 3000;
+
+std::u16string_view units(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
+
+QString matchesText(TextBuffer::Offset total)
+{
+    return total == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(groupedNumber(total));
+}
+
+}
+
+PaneSearch::PaneSearch(TextPane& pane) : QObject(&pane), m_pane(pane), m_count(new BackgroundCount(this))
 {
     // The keys are the pane's own, taken before its key handling sees them: not shortcuts,
     // which the main window does not have, and which a key sent to the pane would not reach.
     pane.installEventFilter(this);
-    const auto lineCountChanged = [this] {
+    pane.setHighlights([this](Offset from, Offset to) { return highlightsIn(from, to); });
+    connect(m_count, &BackgroundCount::counted, this, &PaneSearch::counted);
+    connect(m_count, &BackgroundCount::failed, this, &PaneSearch::tell);
+    const auto textChanged = [this] {
         if (m_goToLine)
             m_goToLine->setLineCount(m_pane.buffer().lineCount());
+        // The count is of the text as it was: counted again, no match shown any more.
+        if (m_find && m_find->isVisible() && m_search) {
+            m_shownMatch.reset();
+            m_wrapped = false;
+            startCount(std::nullopt);
+        }
     };
-    connect(&pane, &TextPane::textEdited, this, lineCountChanged);
-    connect(&pane, &TextPane::textReplaced, this, lineCountChanged);
+    connect(&pane, &TextPane::textEdited, this, textChanged);
+    connect(&pane, &TextPane::textReplaced, this, textChanged);
 }
+
+PaneSearch::~PaneSearch() = default;
 
 bool PaneSearch::eventFilter(QObject* watched, QEvent* event)
 {
@@ -24,12 +61,24 @@ bool PaneSearch::eventFilter(QObject* watched, QEvent* event)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-    if (pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_G)) {
+    if (pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_F))
+        showFind(false);
+    else if (pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_H))
+        showFind(true);
+    else if (pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_G))
         showGoToLine();
-        return true;
-    }
-    return false;
+    else if (pressed == QKeyCombination(Qt::Key_F3))
+        findAgain(false);
+    else if (pressed == QKeyCombination(Qt::ShiftModifier, Qt::Key_F3))
+        findAgain(true);
+    else if (pressed == QKeyCombination(Qt::ControlModifier, Qt::Key_F3))
+        findSelected();
+    else
+        return false;
+    return true;
 }
+
+// --- Go to Line
 
 void PaneSearch::showGoToLine()
 {
@@ -45,9 +94,280 @@ void PaneSearch::showGoToLine()
     m_goToLine->activateWindow();
 }
 
-void PaneSearch::goToLine(TextBuffer::Offset line)
+void PaneSearch::goToLine(Offset line)
 {
     m_pane.showCentred(m_pane.buffer().offsetOfLine(line));
     m_pane.window()->activateWindow();
     m_pane.setFocus();
+}
+
+// --- Find and Replace
+
+FindDialog& PaneSearch::findDialog()
+{
+    if (m_find)
+        return *m_find;
+    m_find = new FindDialog(m_pane.window());
+    connect(m_find, &FindDialog::findRequested, this, &PaneSearch::find);
+    connect(m_find, &FindDialog::replaceRequested, this, &PaneSearch::replaceOne);
+    connect(m_find, &FindDialog::replaceAllRequested, this, &PaneSearch::replaceAllMatches);
+    connect(m_find, &FindDialog::searchChanged, this, &PaneSearch::searchChanged);
+    connect(m_find, &FindDialog::finished, this, [this] {
+        // The last match stays selected; the highlights and the count go with the dialog.
+        m_count->cancel();
+        m_pane.viewport()->update();
+        m_pane.window()->activateWindow();
+        m_pane.setFocus();
+    });
+    return *m_find;
+}
+
+void PaneSearch::showFind(bool replacing)
+{
+    FindDialog& dialog = findDialog();
+    dialog.setMode(replacing ? FindDialog::Mode::Replace : FindDialog::Mode::Find);
+    QString proposal = dialog.findText();
+    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
+    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
+    if (from != to && to - from <= longestProposal) {
+        const std::string selected = m_pane.buffer().text(from, to);
+        if (selected.find_first_of("\r\n") == std::string::npos)
+            proposal = QString::fromStdU16String(m_pane.codec().decode(selected));
+    }
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    dialog.propose(proposal);
+    searchChanged();
+}
+
+std::string PaneSearch::encoded(const QString& text) const
+{
+    return m_pane.codec().encode(units(text));
+}
+
+bool PaneSearch::prepare()
+{
+    FindDialog& dialog = findDialog();
+    SearchQuery query;
+    query.matchCase = dialog.matchCase();
+    query.wholeWord = dialog.wholeWord();
+    query.regularExpression = dialog.regularExpression();
+    query.utf8 = m_pane.codec().isUtf8();
+    m_search.reset();
+    try {
+        query.pattern = encoded(dialog.findText());
+        if (dialog.escapeSequences() && !query.regularExpression)
+            query.pattern = expandEscapes(query.pattern, m_pane.codec());
+        if (query.pattern.empty())
+            return false;
+        m_search = std::make_shared<const TextSearch>(std::move(query));
+    } catch (const SearchError& error) {
+        QString where;
+        if (error.offset()) {
+            const std::string typed = encoded(dialog.findText());
+            const std::size_t before = m_pane.codec().decode(typed.substr(0, *error.offset())).size();
+            where = QStringLiteral(" (at character %1)").arg(before + 1);
+        }
+        tell(QString::fromStdString(error.what()) + where);
+        return false;
+    }
+    return true;
+}
+
+void PaneSearch::searchChanged()
+{
+    m_shownMatch.reset();
+    m_wrapped = false;
+    m_count->cancel();
+    if (prepare()) {
+        tell(QString());
+        startCount(std::nullopt);
+    } else if (findDialog().findText().isEmpty()) {
+        tell(QString());
+    }
+    m_pane.viewport()->update();
+}
+
+void PaneSearch::startCount(std::optional<Offset> matchStart)
+{
+    if (!m_search)
+        return;
+    const TextBuffer& buffer = m_pane.buffer();
+    m_count->start(m_search, buffer.snapshot(0, buffer.size()),
+                   matchStart ? buffer.snapshot(0, *matchStart) : TextBuffer::Snapshot());
+}
+
+void PaneSearch::counted(Offset total, Offset before)
+{
+    if (total == 0)
+        tell(QStringLiteral("No match"));
+    else if (m_wrapped)
+        return;  // the wrap stays told until the next search
+    else if (m_shownMatch)
+        tell(QStringLiteral("%1 of %2").arg(groupedNumber(before + 1), matchesText(total)));
+    else
+        tell(matchesText(total));
+}
+
+void PaneSearch::find(bool up)
+{
+    if (!prepare())
+        return;
+    m_find->rememberSearch();
+    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
+    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
+    const bool wrap = m_find->wrapAround();
+    std::optional<TextSearch::Found> found;
+    try {
+        found = up ? m_search->findPrevious(m_pane.buffer(), from, wrap) : m_search->findNext(m_pane.buffer(), to, wrap);
+    } catch (const SearchError& error) {
+        tell(QString::fromStdString(error.what()));
+        return;
+    }
+    if (!found) {
+        // The selection stays as it is.
+        m_shownMatch.reset();
+        tell(QStringLiteral("No match"));
+        return;
+    }
+    this->found(found->match.from, found->match.to, found->wrapped, up);
+}
+
+void PaneSearch::found(Offset from, Offset to, bool wrapped, bool up)
+{
+    m_pane.selectFound(from, to);
+    m_shownMatch = from;
+    m_wrapped = wrapped;
+    tell(wrapped ? (up ? QStringLiteral("Wrapped to the end") : QStringLiteral("Wrapped to the start")) : QString());
+    if (m_find && m_find->isVisible()) {
+        const QRect match = m_pane.characterRect(from).united(m_pane.cursorRect());
+        m_find->keepClearOf(QRect(m_pane.viewport()->mapToGlobal(match.topLeft()), match.size()));
+    }
+    startCount(from);
+}
+
+void PaneSearch::findAgain(bool up)
+{
+    if (!m_find || findDialog().findText().isEmpty()) {
+        showFind(false);
+        return;
+    }
+    find(up);
+}
+
+void PaneSearch::findSelected()
+{
+    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
+    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
+    if (from == to)
+        return;
+    FindDialog& dialog = findDialog();
+    dialog.searchLiterally();
+    dialog.propose(QString::fromStdU16String(m_pane.codec().decode(m_pane.buffer().text(from, to))));
+    find(false);
+}
+
+std::optional<std::pair<TextBuffer::Offset, TextBuffer::Offset>> PaneSearch::selectedMatch() const
+{
+    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
+    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
+    if (from == to)
+        return std::nullopt;
+    const std::optional<TextSearch::Found> found = m_search->findNext(m_pane.buffer(), from, false);
+    if (!found || found->match.from != from || found->match.to != to)
+        return std::nullopt;
+    return std::pair(from, to);
+}
+
+void PaneSearch::replaceOne()
+{
+    if (!prepare())
+        return;
+    m_find->rememberSearch();
+    m_find->rememberReplacement();
+    try {
+        const std::optional<std::pair<Offset, Offset>> match = selectedMatch();
+        if (match) {
+            const std::string replacement = encoded(m_find->replaceText());
+            const TextSearch& search = *m_search;
+            m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
+                const Offset sizeBefore = text.size();
+                const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
+                if (search.replaceAll(text, replacement, match->first, match->second, before) == 0)
+                    return std::nullopt;
+                const Offset end = match->second + text.size() - sizeBefore;
+                return TextBuffer::HistoryStep {{end, end}, match->first, match->second - match->first, end - match->first};
+            });
+        }
+    } catch (const SearchError& error) {
+        tell(QString::fromStdString(error.what()));
+        return;
+    }
+    find(m_find->searchesUp());
+}
+
+void PaneSearch::replaceAllMatches()
+{
+    if (!prepare())
+        return;
+    m_find->rememberSearch();
+    m_find->rememberReplacement();
+    const bool inSelection = m_find->inSelection();
+    const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
+    const Offset from = inSelection ? std::min(before.anchor, before.position) : 0;
+    const Offset to = inSelection ? std::max(before.anchor, before.position) : m_pane.buffer().size();
+    Offset replaced = 0;
+    try {
+        std::string replacement = encoded(m_find->replaceText());
+        if (m_find->escapeSequences() && !m_find->regularExpression())
+            replacement = expandEscapes(replacement, m_pane.codec());
+        const TextSearch& search = *m_search;
+        m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
+            const Offset sizeBefore = text.size();
+            replaced = search.replaceAll(text, replacement, from, to, before);
+            if (replaced == 0)
+                return std::nullopt;
+            const Offset end = to + text.size() - sizeBefore;
+            // In a selection, what it became is selected; else the caret stays where it was,
+            // as near as the changed text allows.
+            const TextSelection after = inSelection ? TextSelection {from, end}
+                                                    : TextSelection {std::min(before.position, text.size()),
+                                                                     std::min(before.position, text.size())};
+            return TextBuffer::HistoryStep {after, from, to - from, end - from};
+        });
+    } catch (const SearchError& error) {
+        tell(QString::fromStdString(error.what()));
+        return;
+    }
+    m_shownMatch.reset();
+    tell(replaced == 0 ? QStringLiteral("No match") : QStringLiteral("Replaced %1").arg(groupedNumber(replaced)));
+}
+
+void PaneSearch::tell(const QString& text)
+{
+    if (m_find && m_find->isVisible()) {
+        m_find->showStatus(text);
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    // No box for a miss: a short note by the caret, gone by itself.
+    const QRect caret = m_pane.cursorRect();
+    QToolTip::showText(m_pane.viewport()->mapToGlobal(caret.bottomLeft()), text, &m_pane, QRect(), noteMs);
+}
+
+std::vector<std::pair<TextBuffer::Offset, TextBuffer::Offset>> PaneSearch::highlightsIn(Offset from, Offset to) const
+{
+    std::vector<std::pair<Offset, Offset>> spans;
+    if (!m_search || !m_find || !m_find->isVisible())
+        return spans;
+    try {
+        for (const SearchMatch& match : m_search->matchesIn(m_pane.buffer(), from, to))
+            spans.emplace_back(match.from, match.to);
+    } catch (const SearchError&) {
+        // A limit hit is told by the search itself; the screen shows no half answer.
+        spans.clear();
+    }
+    return spans;
 }

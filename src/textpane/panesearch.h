@@ -1,29 +1,68 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 
 #include "core/textbuffer.h"
 
+class BackgroundCount;
+class FindDialog;
 class GoToLineDialog;
 class TextPane;
+class TextSearch;
 
-// The text pane's keys for going to a line, and the dialog that asks for it. The dialog is
-// made at its first use, transient for the pane's window.
+// The text pane's keys for finding, replacing and going to a line, and the dialogs that ask
+// for them: Ctrl+F, Ctrl+H, Ctrl+G; F3 and Shift+F3 find the last search again down and up,
+// Ctrl+F3 the selected text. The dialogs are made at their first use, transient for the pane's
+// window. A match found becomes the selection; the matches on screen are highlighted while the
+// dialog is open, and counted in the background.
 class PaneSearch : public QObject {
     Q_OBJECT
 
 public:
-    explicit PaneSearch(TextPane& pane);
+    using Offset = TextBuffer::Offset;
 
+    explicit PaneSearch(TextPane& pane);
+    ~PaneSearch() override;
+
+    void showFind(bool replacing);
     void showGoToLine();
     // The caret at the start of `line`, no selection, the line in the middle of the pane.
-    void goToLine(TextBuffer::Offset line);
+    void goToLine(Offset line);
+    // The next (`up`: previous) match of the last search, the dialog opened when there is none.
+    void findAgain(bool up);
+    // The selected text, found as it stands, down from the selection.
+    void findSelected();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    FindDialog& findDialog();
+    // The dialog's search made ready; false, with the reason told, when it cannot be.
+    bool prepare();
+    void searchChanged();
+    void find(bool up);
+    void replaceOne();
+    void replaceAllMatches();
+    std::optional<std::pair<Offset, Offset>> selectedMatch() const;
+    void found(Offset from, Offset to, bool wrapped, bool up);
+    void startCount(std::optional<Offset> matchStart);
+    void counted(Offset total, Offset before);
+    void tell(const QString& text);
+    std::string encoded(const QString& text) const;
+    std::vector<std::pair<Offset, Offset>> highlightsIn(Offset from, Offset to) const;
+
     TextPane& m_pane;
     QPointer<GoToLineDialog> m_goToLine;
+    QPointer<FindDialog> m_find;
+    std::shared_ptr<const TextSearch> m_search;
+    BackgroundCount* m_count;
+    // What the status tells once the count is in: the match shown, if any.
+    std::optional<Offset> m_shownMatch;
+    bool m_wrapped = false;
 };

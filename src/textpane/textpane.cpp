@@ -274,6 +274,18 @@ void TextPane::insertBytes(std::string_view bytes)
     edit(std::min(m_anchor, m_position), std::max(m_anchor, m_position), bytes, TextBuffer::EditKind::Other);
 }
 
+void TextPane::changeBuffer(const std::function<std::optional<TextBuffer::HistoryStep>(TextBuffer&)>& change)
+{
+    const Offset linesBefore = m_buffer.lineCount();
+    afterHistoryStep(linesBefore, change(m_buffer));
+}
+
+void TextPane::setHighlights(std::function<std::vector<Span>(Offset from, Offset to)> highlights)
+{
+    m_highlights = std::move(highlights);
+    viewport()->update();
+}
+
 void TextPane::deleteSelection()
 {
     insertBytes({});
@@ -625,6 +637,16 @@ void TextPane::paintEvent(QPaintEvent* event)
     selected.setForeground(palette().brush(QPalette::HighlightedText));
     const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
 
+    // The search's matches on screen, under the selection.
+    std::vector<Span> found;
+    if (m_highlights) {
+        const RowPos last = m_layout.walk(m_top, visibleRows());
+        const Offset end = m_layout.pieceStart(last.line, last.piece) + m_layout.piece(last.line, last.piece).bytes();
+        found = m_highlights(m_layout.pieceStart(m_top.line, m_top.piece), end);
+    }
+    QTextCharFormat foundFormat;
+    foundFormat.setBackground(QColor(0x80, 0x80, 0x00));
+
     painter.setPen(palette().color(QPalette::Text));
     RowPos row = m_top;
     qreal y = margin;
@@ -635,6 +657,13 @@ void TextPane::paintEvent(QPaintEvent* event)
         const QPointF origin(margin, y - qreal(row.row) * format.rowHeight);
 
         QList<QTextLayout::FormatRange> selections;
+        for (const auto& [foundFrom, foundTo] : found) {
+            if (foundFrom >= pieceEnd || foundTo <= pieceStart || foundFrom == foundTo)
+                continue;
+            const int from = laid.layoutPosition(laid.unitOf(std::max(foundFrom, pieceStart) - pieceStart));
+            const int to = laid.layoutPosition(laid.unitOf(std::min(foundTo, pieceEnd) - pieceStart));
+            selections.append({from, to - from, foundFormat});
+        }
         if (selectionStart < pieceEnd && selectionEnd > pieceStart) {
             const int from = laid.layoutPosition(laid.unitOf(std::max(selectionStart, pieceStart) - pieceStart));
             int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, pieceEnd) - pieceStart));

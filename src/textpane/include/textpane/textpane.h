@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <QAbstractScrollArea>
@@ -57,6 +59,13 @@ public:
     TextBuffer::Snapshot selectedText() const;
     // As a paste: replaces the selection, one undo step.
     void insertBytes(std::string_view bytes);
+    // A change that `change` makes to the buffer as one undo step of its own (a Replace All),
+    // returning what it did, or nothing when it changed nothing: shown as an undo step is.
+    void changeBuffer(const std::function<std::optional<TextBuffer::HistoryStep>(TextBuffer&)>& change);
+
+    // Byte ranges [first, second) to mark as found, asked at each paint for the span on screen.
+    using Span = std::pair<Offset, Offset>;
+    void setHighlights(std::function<std::vector<Span>(Offset from, Offset to)> highlights);
 
     // In viewport coordinates; a caret or character off screen gets a rectangle outside it.
     QRect cursorRect() const;
@@ -149,6 +158,7 @@ private:
 
     TextCodec m_codec;
     TextBuffer m_buffer;
+    std::function<std::vector<Span>(Offset from, Offset to)> m_highlights;
     mutable PaneLayout m_layout;   // a cache, filled by const queries too
     CaretBlink m_blink;
     PaneZoom m_zoom;

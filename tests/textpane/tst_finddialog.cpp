@@ -1,0 +1,542 @@
+#include <clocale>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include "finddialog.h"
+#include "textpane/textpane.h"
+
+namespace {
+
+using Offset = TextBuffer::Offset;
+
+QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+// Where the selection is: anchor and caret.
+using Selection = std::pair<Offset, Offset>;
+
+}
+
+// Ctrl+F, Ctrl+H, F3, Shift+F3 and Ctrl+F3 in the pane: the "Find" and "Replace" dialog by its
+// keys and mnemonics, what it finds, counts, highlights and replaces, and what it tells.
+class tst_FindDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { std::setlocale(LC_ALL, "C.UTF-8"); }
+    void init();
+    void cleanup();
+
+    void keysOpenTheDialog_data();
+    void keysOpenTheDialog();
+    void mnemonics_data();
+    void mnemonics();
+    void tabGoesFromFindWhatToReplaceWith();
+    void proposal_data();
+    void proposal();
+    void enterFindsOnWrapsAndMisses();
+    void shiftEnterFindsBack();
+    void countAsYouTypeAndAfterEdits();
+    void historyOfThisRun();
+    void invalidPatternSaysWhyAndWhere();
+    void limitHitChangesNothing();
+    void f3ShiftF3AndCtrlF3();
+    void missWithTheDialogClosedIsANoteByTheCaret();
+    void matchesOnScreenAreHighlighted();
+    void replaceOneThenFindsOn();
+    void replaceAllIsOneUndoStep_data();
+    void replaceAllIsOneUndoStep();
+    void replaceAllInSelection();
+    void bytesThatAreNoCharacterAreFound();
+    void typingInThePaneWithTheDialogOpen();
+
+private:
+    void show(const QByteArray& text);
+    FindDialog* dialog() const { return m_pane->findChild<FindDialog*>(); }
+    template <typename T> T* child(const char* name) const { return dialog()->findChild<T*>(name); }
+    QComboBox* findWhat() const { return child<QComboBox>("findWhat"); }
+    QString status() const { return dialog()->status(); }
+    Selection selection() const { return {m_pane->anchorPosition(), m_pane->cursorPosition()}; }
+    void openDialog(Qt::Key key = Qt::Key_F);
+    // Types `text` into "Find what" over what it holds.
+    void search(const QString& text);
+    void enter(Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Alt+key, the mnemonic of `button`, which clicks it a moment later, as buttons show a click.
+    void alt(Qt::Key key, const char* button);
+
+    std::unique_ptr<TextPane> m_pane;
+};
+
+void tst_FindDialog::init()
+{
+    m_pane = std::make_unique<TextPane>();
+    m_pane->resize(400, 300);
+}
+
+void tst_FindDialog::cleanup()
+{
+    QToolTip::hideText();
+    m_pane.reset();
+}
+
+void tst_FindDialog::show(const QByteArray& text)
+{
+    m_pane->replaceText(TextBuffer::fromBytes({text.constData(), std::size_t(text.size())}));
+    m_pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
+    m_pane->activateWindow();
+    m_pane->setFocus();
+}
+
+void tst_FindDialog::openDialog(Qt::Key key)
+{
+    QTest::keyClick(m_pane.get(), key, Qt::ControlModifier);
+    QVERIFY(dialog());
+    QTRY_VERIFY(dialog()->isVisible());
+    QTRY_VERIFY(findWhat()->hasFocus());
+}
+
+void tst_FindDialog::search(const QString& text)
+{
+    findWhat()->lineEdit()->selectAll();
+    QTest::keyClicks(findWhat()->lineEdit(), text);
+    QCOMPARE(findWhat()->currentText(), text);
+}
+
+void tst_FindDialog::enter(Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(findWhat()->lineEdit(), Qt::Key_Return, modifiers);
+}
+
+void tst_FindDialog::alt(Qt::Key key, const char* button)
+{
+    QSignalSpy clicked(child<QAbstractButton>(button), &QAbstractButton::clicked);
+    QTest::keyClick(dialog(), key, Qt::AltModifier);
+    QVERIFY(clicked.count() == 1 || clicked.wait(2000));
+}
+
+void tst_FindDialog::keysOpenTheDialog_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "Find" << false;
+    QTest::newRow("Ctrl+H") << int(Qt::Key_H) << "Replace" << true;
+}
+
+void tst_FindDialog::keysOpenTheDialog()
+{
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    QFETCH(bool, replacing);
+
+    show("one two one");
+    openDialog(Qt::Key(key));
+    QCOMPARE(dialog()->windowTitle(), title);
+    QVERIFY(!dialog()->isModal());
+    QCOMPARE(dialog()->parentWidget(), m_pane->window());
+    QCOMPARE(child<QComboBox>("replaceWith")->isVisible(), replacing);
+    QCOMPARE(child<QPushButton>("replaceAll")->isVisible(), replacing);
+    QCOMPARE(child<QCheckBox>("inSelection")->isVisible(), replacing);
+    QVERIFY(child<QPushButton>("findNext")->isDefault());
+    QVERIFY(child<QCheckBox>("wrapAround")->isChecked());
+    QVERIFY(child<QRadioButton>("down")->isChecked());
+    // The other key turns the open dialog into the other one.
+    QTest::keyClick(m_pane.get(), key == Qt::Key_F ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(m_pane->findChildren<FindDialog*>().size(), 1);
+    QCOMPARE(child<QComboBox>("replaceWith")->isVisible(), !replacing);
+    // Escape closes it.
+    QTest::keyClick(findWhat(), Qt::Key_Escape);
+    QVERIFY(!dialog()->isVisible());
+}
+
+void tst_FindDialog::mnemonics_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<bool>("toggles");
+
+    QTest::newRow("Alt+N Find what") << int(Qt::Key_N) << "findWhat" << false;
+    QTest::newRow("Alt+P Replace with") << int(Qt::Key_P) << "replaceWith" << false;
+    QTest::newRow("Alt+C Match case") << int(Qt::Key_C) << "matchCase" << true;
+    QTest::newRow("Alt+W Whole word") << int(Qt::Key_W) << "wholeWord" << true;
+    QTest::newRow("Alt+E Regular expression") << int(Qt::Key_E) << "regularExpression" << true;
+    QTest::newRow("Alt+S Escape sequences") << int(Qt::Key_S) << "escapeSequences" << true;
+    QTest::newRow("Alt+O Wrap around") << int(Qt::Key_O) << "wrapAround" << true;
+    QTest::newRow("Alt+U Up") << int(Qt::Key_U) << "up" << true;
+    QTest::newRow("Alt+I In selection") << int(Qt::Key_I) << "inSelection" << true;
+}
+
+void tst_FindDialog::mnemonics()
+{
+    QFETCH(int, key);
+    QFETCH(QString, widget);
+    QFETCH(bool, toggles);
+
+    show("one two one");
+    openDialog(Qt::Key_H);
+    QWidget* target = dialog()->findChild<QWidget*>(widget);
+    QVERIFY(target);
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    const bool checkedBefore = button && button->isChecked();
+    if (widget == QLatin1String("findWhat"))
+        child<QCheckBox>("matchCase")->setFocus();
+    QTest::keyClick(dialog(), Qt::Key(key), Qt::AltModifier);
+    if (toggles)
+        QTRY_COMPARE(button->isChecked(), !checkedBefore);
+    else
+        QTRY_VERIFY(target->hasFocus());
+}
+
+void tst_FindDialog::tabGoesFromFindWhatToReplaceWith()
+{
+    show("one");
+    openDialog(Qt::Key_H);
+    QTest::keyClick(findWhat(), Qt::Key_Tab);
+    QTRY_VERIFY(child<QComboBox>("replaceWith")->hasFocus());
+}
+
+void tst_FindDialog::proposal_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Offset>("from");
+    QTest::addColumn<Offset>("to");
+    QTest::addColumn<QString>("proposed");
+
+    const QByteArray text = "alpha beta\r\ngamma " + QByteArray(300, 'x');
+    QTest::newRow("a word selected") << text << Offset(6) << Offset(10) << "beta";
+    QTest::newRow("a selection over a line break: the last search") << text << Offset(6) << Offset(14) << "last";
+    QTest::newRow("a long selection: the last search") << text << Offset(18) << Offset(318) << "last";
+    QTest::newRow("no selection: the last search") << text << Offset(3) << Offset(3) << "last";
+}
+
+void tst_FindDialog::proposal()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Offset, from);
+    QFETCH(Offset, to);
+    QFETCH(QString, proposed);
+
+    show(text);
+    openDialog();
+    search(QStringLiteral("last"));
+    QTest::keyClick(findWhat(), Qt::Key_Escape);
+    m_pane->setSelection(from, to);
+    openDialog();
+    QCOMPARE(findWhat()->currentText(), proposed);
+    QCOMPARE(findWhat()->lineEdit()->selectedText(), proposed);
+}
+
+void tst_FindDialog::enterFindsOnWrapsAndMisses()
+{
+    show("one two one\r\ntwo one");
+    openDialog();
+    search(QStringLiteral("one"));
+    QTRY_COMPARE(status(), QStringLiteral("3 matches"));
+    enter();
+    QCOMPARE(selection(), Selection(0, 3));
+    QTRY_COMPARE(status(), QStringLiteral("1 of 3 matches"));
+    enter();
+    QCOMPARE(selection(), Selection(8, 11));
+    QTRY_COMPARE(status(), QStringLiteral("2 of 3 matches"));
+    enter();
+    QCOMPARE(selection(), Selection(17, 20));
+    QTRY_COMPARE(status(), QStringLiteral("3 of 3 matches"));
+    enter();
+    QCOMPARE(selection(), Selection(0, 3));
+    QCOMPARE(status(), QStringLiteral("Wrapped to the start"));
+    // Without wrapping, the miss at the end leaves the selection and says so.
+    alt(Qt::Key_O, "wrapAround");
+    m_pane->setSelection(17, 20);
+    enter();
+    QCOMPARE(selection(), Selection(17, 20));
+    QCOMPARE(status(), QStringLiteral("No match"));
+    // A found match is the primary selection too.
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("one"));
+}
+
+void tst_FindDialog::shiftEnterFindsBack()
+{
+    show("one two one two");
+    m_pane->setSelection(15, 15);
+    openDialog();
+    search(QStringLiteral("two"));
+    enter(Qt::ShiftModifier);
+    QCOMPARE(selection(), Selection(12, 15));
+    enter(Qt::ShiftModifier);
+    QCOMPARE(selection(), Selection(4, 7));
+    enter(Qt::ShiftModifier);
+    QCOMPARE(selection(), Selection(12, 15));
+    QCOMPARE(status(), QStringLiteral("Wrapped to the end"));
+    // With Up chosen, Enter goes up and Shift+Enter down.
+    alt(Qt::Key_U, "up");
+    enter();
+    QCOMPARE(selection(), Selection(4, 7));
+    enter(Qt::ShiftModifier);
+    QCOMPARE(selection(), Selection(12, 15));
+}
+
+void tst_FindDialog::countAsYouTypeAndAfterEdits()
+{
+    show("Ab ab AB aB abc");
+    openDialog();
+    search(QStringLiteral("a"));
+    QTRY_COMPARE(status(), QStringLiteral("5 matches"));
+    QTest::keyClicks(findWhat()->lineEdit(), QStringLiteral("b"));
+    QTRY_COMPARE(status(), QStringLiteral("5 matches"));
+    alt(Qt::Key_C, "matchCase");
+    QTRY_COMPARE(status(), QStringLiteral("2 matches"));
+    alt(Qt::Key_W, "wholeWord");
+    QTRY_COMPARE(status(), QStringLiteral("1 match"));
+    QTest::keyClicks(findWhat()->lineEdit(), QStringLiteral("x"));
+    QTRY_COMPARE(status(), QStringLiteral("No match"));
+}
+
+void tst_FindDialog::historyOfThisRun()
+{
+    show("red green blue");
+    openDialog();
+    for (const char* word : {"red", "green", "red"}) {
+        search(QString::fromLatin1(word));
+        enter();
+    }
+    QCOMPARE(findWhat()->count(), 2);
+    QCOMPARE(findWhat()->itemText(0), QStringLiteral("red"));
+    QCOMPARE(findWhat()->itemText(1), QStringLiteral("green"));
+    // Typing alone remembers nothing.
+    search(QStringLiteral("blu"));
+    QCOMPARE(findWhat()->count(), 2);
+}
+
+void tst_FindDialog::invalidPatternSaysWhyAndWhere()
+{
+    show("a(b");
+    openDialog();
+    alt(Qt::Key_E, "regularExpression");
+    search(QStringLiteral("a(b"));
+    QVERIFY2(status().contains(QStringLiteral("(at character ")), qPrintable(status()));
+    m_pane->setSelection(1, 1);
+    enter();
+    QCOMPARE(selection(), Selection(1, 1));
+    QVERIFY2(status().contains(QStringLiteral("(at character ")), qPrintable(status()));
+    // Mended as typed: the count comes back.
+    search(QStringLiteral("a\\(b"));
+    QTRY_COMPARE(status(), QStringLiteral("1 match"));
+}
+
+void tst_FindDialog::limitHitChangesNothing()
+{
+    const QByteArray text = QByteArray(40, 'x') + "z";
+    show(text);
+    openDialog(Qt::Key_H);
+    alt(Qt::Key_E, "regularExpression");
+    search(QStringLiteral("(x+x+)+$"));
+    m_pane->setSelection(2, 2);
+    enter();
+    QCOMPARE(selection(), Selection(2, 2));
+    QVERIFY2(status().startsWith(QStringLiteral("The regular expression is too complex")), qPrintable(status()));
+    alt(Qt::Key_A, "replaceAll");
+    QVERIFY2(status().startsWith(QStringLiteral("The regular expression is too complex")), qPrintable(status()));
+    QCOMPARE(bytes(m_pane->buffer().text()), text);
+    QVERIFY(!m_pane->buffer().canUndo());
+}
+
+void tst_FindDialog::f3ShiftF3AndCtrlF3()
+{
+    show("cat dog cat dog cat");
+    // With no search yet, F3 opens the dialog.
+    QTest::keyClick(m_pane.get(), Qt::Key_F3);
+    QVERIFY(dialog());
+    QTRY_VERIFY(dialog()->isVisible());
+    search(QStringLiteral("cat"));
+    QTest::keyClick(findWhat(), Qt::Key_Escape);
+    QVERIFY(!dialog()->isVisible());
+    QTRY_VERIFY(m_pane->hasFocus());
+    m_pane->setSelection(1, 1);
+    QTest::keyClick(m_pane.get(), Qt::Key_F3);
+    QCOMPARE(selection(), Selection(8, 11));
+    QTest::keyClick(m_pane.get(), Qt::Key_F3);
+    QCOMPARE(selection(), Selection(16, 19));
+    QTest::keyClick(m_pane.get(), Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(selection(), Selection(8, 11));
+    // Ctrl+F3: the selected text, here "dog", becomes the search.
+    m_pane->setSelection(4, 7);
+    QTest::keyClick(m_pane.get(), Qt::Key_F3, Qt::ControlModifier);
+    QCOMPARE(selection(), Selection(12, 15));
+    QTest::keyClick(m_pane.get(), Qt::Key_F3);
+    QCOMPARE(selection(), Selection(4, 7));
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(findWhat()->currentText(), QStringLiteral("dog"));
+}
+
+void tst_FindDialog::missWithTheDialogClosedIsANoteByTheCaret()
+{
+    show("cat dog");
+    openDialog();
+    search(QStringLiteral("cow"));
+    QTest::keyClick(findWhat(), Qt::Key_Escape);
+    m_pane->setSelection(0, 3);
+    QTest::keyClick(m_pane.get(), Qt::Key_F3);
+    QCOMPARE(selection(), Selection(0, 3));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("No match"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void tst_FindDialog::matchesOnScreenAreHighlighted()
+{
+    show("needle hay needle\r\nhay hay\r\nneedle");
+    const auto highlighted = [this] {
+        const QImage image = m_pane->viewport()->grab().toImage();
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixelColor(x, y) == QColor(0x80, 0x80, 0x00);
+        return pixels;
+    };
+    QCOMPARE(highlighted(), 0);
+    openDialog();
+    search(QStringLiteral("needle"));
+    const int three = highlighted();
+    QVERIFY(three > 0);
+    search(QStringLiteral("hay"));
+    const int hay = highlighted();
+    // Three "hay" are narrower than three "needle", and none stays of those.
+    QVERIFY2(hay > 0 && hay < three, qPrintable(QStringLiteral("%1 %2").arg(hay).arg(three)));
+    QTest::keyClick(findWhat(), Qt::Key_Escape);
+    QCOMPARE(highlighted(), 0);
+}
+
+void tst_FindDialog::replaceOneThenFindsOn()
+{
+    show("cat dog cat");
+    openDialog(Qt::Key_H);
+    search(QStringLiteral("cat"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("cow"));
+    // Not on a match: Replace finds the first one.
+    alt(Qt::Key_R, "replace");
+    QCOMPARE(selection(), Selection(0, 3));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("cat dog cat"));
+    alt(Qt::Key_R, "replace");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("cow dog cat"));
+    QCOMPARE(selection(), Selection(8, 11));
+    m_pane->undo();
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("cat dog cat"));
+}
+
+void tst_FindDialog::replaceAllIsOneUndoStep_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<bool>("escapes");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("literal") << QByteArray("a-b-c-d") << false << false << "-" << "+=" << QByteArray("a+=b+=c+=d")
+                             << "Replaced 3";
+    QTest::newRow("escapes: a line break") << QByteArray("a;b;c") << false << true << ";" << "\\n"
+                                           << QByteArray("a\r\nb\r\nc") << "Replaced 2";
+    QTest::newRow("regular expression with a group") << QByteArray("x=1, y=22") << true << false << "(\\w)=(\\d+)"
+                                                     << "$2:$1" << QByteArray("1:x, 22:y") << "Replaced 2";
+    QTest::newRow("an empty match never loops") << QByteArray("abc") << true << false << "x*" << "-"
+                                                << QByteArray("-a-b-c-") << "Replaced 4";
+    QTest::newRow("none") << QByteArray("abc") << false << false << "z" << "y" << QByteArray("abc") << "No match";
+}
+
+void tst_FindDialog::replaceAllIsOneUndoStep()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, regularExpression);
+    QFETCH(bool, escapes);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(QByteArray, result);
+    QFETCH(QString, status);
+
+    show(text);
+    m_pane->setSelection(1, 2);
+    openDialog(Qt::Key_H);
+    child<QCheckBox>("regularExpression")->setChecked(regularExpression);
+    child<QCheckBox>("escapeSequences")->setChecked(escapes);
+    search(find);
+    child<QComboBox>("replaceWith")->setEditText(replace);
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(bytes(m_pane->buffer().text()), result);
+    QCOMPARE(this->status(), status);
+    if (result == text) {
+        QVERIFY(!m_pane->buffer().canUndo());
+        return;
+    }
+    // One Ctrl+Z in the pane gives back the text, the caret and the selection.
+    m_pane->activateWindow();
+    m_pane->setFocus();
+    QTest::keyClick(m_pane.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bytes(m_pane->buffer().text()), text);
+    QCOMPARE(selection(), Selection(1, 2));
+    QVERIFY(!m_pane->buffer().canUndo());
+}
+
+void tst_FindDialog::replaceAllInSelection()
+{
+    show("aaa aaa aaa");
+    m_pane->setSelection(4, 7);
+    openDialog(Qt::Key_H);
+    // A selection of one short line is proposed: typed over here.
+    search(QStringLiteral("a"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("bb"));
+    alt(Qt::Key_I, "inSelection");
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("aaa bbbbbb aaa"));
+    QCOMPARE(selection(), Selection(4, 10));
+    QCOMPARE(status(), QStringLiteral("Replaced 3"));
+}
+
+void tst_FindDialog::bytesThatAreNoCharacterAreFound()
+{
+    // A byte that is no UTF-8 and a zero byte, found through escape sequences.
+    show(QByteArray("ab\xff" "cd", 5) + QByteArray(1, '\0') + "ef");
+    openDialog(Qt::Key_H);
+    alt(Qt::Key_S, "escapeSequences");
+    search(QStringLiteral("\\xFFc"));
+    enter();
+    QCOMPARE(selection(), Selection(2, 4));
+    search(QStringLiteral("\\x00"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("\\t"));
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("ab\xff" "cd\tef"));
+    // What is typed goes through the pane's codec, as typing in the pane does.
+    findWhat()->setEditText(QString::fromUtf8("\xc3\xa9"));
+    m_pane->replaceText(TextBuffer::fromBytes("caf\xc3\xa9"));
+    m_pane->setSelection(0, 0);
+    enter();
+    QCOMPARE(selection(), Selection(3, 5));
+}
+
+void tst_FindDialog::typingInThePaneWithTheDialogOpen()
+{
+    show("one one");
+    openDialog();
+    search(QStringLiteral("one"));
+    QTRY_COMPARE(status(), QStringLiteral("2 matches"));
+    m_pane->activateWindow();
+    m_pane->setFocus();
+    m_pane->setSelection(7, 7);
+    QTest::keyClicks(m_pane.get(), QStringLiteral(" one"));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one one one"));
+    QVERIFY(dialog()->isVisible());
+    QTRY_COMPARE(status(), QStringLiteral("3 matches"));
+}
+
+QTEST_MAIN(tst_FindDialog)
+#include "tst_finddialog.moc"
