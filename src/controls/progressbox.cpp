@@ -15,7 +15,7 @@ constexpr int barSteps = 1000;
 
 }
 
-ProgressBox::ProgressBox(const QString& title, QWidget* parent)
+ProgressBox::ProgressBox(const QString& title, QWidget* parent, const QString& text)
     : QDialog(parent), m_bar(new QProgressBar(this))
 {
     setWindowTitle(title);
@@ -27,7 +27,7 @@ ProgressBox::ProgressBox(const QString& title, QWidget* parent)
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &ProgressBox::reject);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Loading ..."), this));
+    layout->addWidget(new QLabel(text, this));
     layout->addWidget(m_bar);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

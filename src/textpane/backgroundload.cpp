@@ -26,14 +26,14 @@ constexpr auto loadMoment = 100ms;
 // Some 30 updates a second: smooth to the eye, and no more wake-ups than that.
 constexpr auto progressInterval = 33ms;
 
-// The read on its worker thread, with what it hands back. Whatever way the road is left, the
-// worker is told to stop and waited for: its thread may not outlive the state it writes.
+// The job on its worker thread, with its failure. Whatever way the road is left, the worker is
+// told to stop and waited for: its thread may not outlive the state it writes.
 class Worker {
 public:
-    explicit Worker(const BackgroundRead& read)
-        : m_thread(QThread::create([this, &read] {
+    explicit Worker(const BackgroundJob& job)
+        : m_thread(QThread::create([this, &job] {
               try {
-                  m_loaded = read(cancelled, [this](TextBuffer::Offset done, TextBuffer::Offset total) {
+                  job(cancelled, [this](TextBuffer::Offset done, TextBuffer::Offset total) {
                       m_done.store(done, std::memory_order_relaxed);
                       m_total.store(total, std::memory_order_relaxed);
                   });
@@ -58,12 +58,11 @@ public:
     TextBuffer::Offset done() const { return m_done.load(std::memory_order_relaxed); }
     TextBuffer::Offset total() const { return m_total.load(std::memory_order_relaxed); }
 
-    // Once the thread has finished: the text, or the read's failure thrown.
-    TextBuffer::Loaded result()
+    // Once the thread has finished: the job's failure thrown, if it failed.
+    void result()
     {
         if (m_failure)
             std::rethrow_exception(m_failure);
-        return std::move(*m_loaded);
     }
 
     std::atomic<bool> cancelled {false};
@@ -72,7 +71,6 @@ private:
     std::atomic<bool> m_over {false};
     std::atomic<TextBuffer::Offset> m_done {0};
     std::atomic<TextBuffer::Offset> m_total {0};
-    std::optional<TextBuffer::Loaded> m_loaded;
     std::exception_ptr m_failure;
     std::unique_ptr<QThread> m_thread;
 };
@@ -86,9 +84,9 @@ QString applicationTitle(const QWidget* window)
 
 // Runs the box's nested loop until the worker has finished. The windows go on painting and the
 // box can be moved, but they take no input, so no command can start meanwhile.
-void waitUnderProgressBox(Worker& worker, QWidget* window)
+void waitUnderProgressBox(Worker& worker, QWidget* window, const QString& text)
 {
-    ProgressBox box(applicationTitle(window), window);
+    ProgressBox box(applicationTitle(window), window, text);
     QEventLoop loop;
     QObject::connect(&worker.thread(), &QThread::finished, &loop, &QEventLoop::quit);
     QObject::connect(&box, &ProgressBox::cancelRequested, &box, [&worker] { worker.cancelled = true; });
@@ -110,17 +108,25 @@ void waitUnderProgressBox(Worker& worker, QWidget* window)
 
 }
 
-TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window)
+void runInBackground(const BackgroundJob& job, QWidget* window, const QString& text)
 {
-    Worker worker(read);
+    Worker worker(job);
     if (!worker.thread().wait(QDeadlineTimer(loadMoment)))
-        waitUnderProgressBox(worker, window);
-    // After a cancel the read stops at its next part.
+        waitUnderProgressBox(worker, window, text);
+    // After a cancel the job stops at its next part.
     worker.thread().wait();
-    // A cancel wins over a read that finished in the meantime: the pane stays as it was.
+    // A cancel wins over a job that finished in the meantime: the pane stays as it was.
     if (worker.cancelled)
         throw EAbort();
-    return worker.result();
+    worker.result();
+}
+
+TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window)
+{
+    std::optional<TextBuffer::Loaded> loaded;
+    runInBackground([&](const std::atomic<bool>& cancelled, const auto& progress) { loaded = read(cancelled, progress); },
+                    window, QStringLiteral("Loading ..."));
+    return std::move(*loaded);
 }
 
 TextBuffer::Loaded readEffectsText(const std::string& path, QWidget* window)

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include <QString>
+
 #include "core/textbuffer.h"
 
 class QWidget;
@@ -27,3 +29,9 @@ using BackgroundRead = std::function<TextBuffer::Loaded(
 
 // readEffectsText's road for any read, so that tests can supply their own.
 TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window);
+
+// The same road for any long job the user waits for (a search, a Replace All): the box shows
+// `text`; a cancel throws EAbort once the job has stopped, and its failure is thrown here.
+using BackgroundJob = std::function<void(
+    const std::atomic<bool>& cancelled, const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)>;
+void runInBackground(const BackgroundJob& job, QWidget* window, const QString& text);

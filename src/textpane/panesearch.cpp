@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QToolTip>
 
 #include "backgroundcount.h"
+#include "backgroundload.h"
 #include "core/textsearch.h"
 #include "finddialog.h"
 #include "gotolinedialog.h"
@@ -220,9 +222,20 @@ void PaneSearch::find(bool up)
     const bool wrap = m_find->wrapAround();
     std::optional<TextSearch::Found> found;
     try {
-        found = up ? m_search->findPrevious(m_pane.buffer(), from, wrap) : m_search->findNext(m_pane.buffer(), to, wrap);
+        // Off the GUI thread, which only paints meanwhile: a search through a whole large text
+        // shows the progress box after a moment. A cancel waits for the search to end, as it
+        // takes no cancel of its own, and then changes nothing.
+        const TextSearch& search = *m_search;
+        const TextBuffer& text = m_pane.buffer();
+        runInBackground(
+            [&](const std::atomic<bool>&, const auto&) {
+                found = up ? search.findPrevious(text, from, wrap) : search.findNext(text, to, wrap);
+            },
+            m_pane.window(), QStringLiteral("Searching ..."));
     } catch (const SearchError& error) {
         tell(QString::fromStdString(error.what()));
+        return;
+    } catch (const EAbort&) {
         return;
     }
     if (!found) {
@@ -317,7 +330,17 @@ void PaneSearch::replaceAllMatches()
     const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
     const Offset from = inSelection ? std::min(before.anchor, before.position) : 0;
     const Offset to = inSelection ? std::max(before.anchor, before.position) : m_pane.buffer().size();
-    Offset replaced = 0;
+    std::optional<Offset> replaced;
+    // The text changes on the worker: meanwhile nothing on this thread may read it, so the pane
+    // neither paints nor blinks its caret until it has been told of the change.
+    const bool hadFocus = m_pane.hasFocus();
+    m_pane.setUpdatesEnabled(false);
+    m_pane.clearFocus();
+    const auto restore = qScopeGuard([&] {
+        m_pane.setUpdatesEnabled(true);
+        if (hadFocus)
+            m_pane.setFocus();
+    });
     try {
         std::string replacement = encoded(m_find->replaceText());
         if (m_find->escapeSequences() && !m_find->regularExpression())
@@ -325,23 +348,35 @@ void PaneSearch::replaceAllMatches()
         const TextSearch& search = *m_search;
         m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
             const Offset sizeBefore = text.size();
-            replaced = search.replaceAll(text, replacement, from, to, before);
-            if (replaced == 0)
+            try {
+                runInBackground(
+                    [&](const std::atomic<bool>& cancelled, const auto& progress) {
+                        replaced = search.replaceAll(text, replacement, from, to, before, &cancelled, progress);
+                    },
+                    m_pane.window(), QStringLiteral("Replacing ..."));
+            } catch (const EAbort&) {
+                // A cancel that came as the last match was replaced is too late: the text has
+                // changed and is shown as changed.
+                if (!replaced)
+                    throw;
+            }
+            if (*replaced == 0)
                 return std::nullopt;
             const Offset end = to + text.size() - sizeBefore;
             // In a selection, what it became is selected; else the caret stays where it was,
             // as near as the changed text allows.
-            const TextSelection after = inSelection ? TextSelection {from, end}
-                                                    : TextSelection {std::min(before.position, text.size()),
-                                                                     std::min(before.position, text.size())};
+            const Offset caret = std::min<Offset>(before.position, text.size());
+            const TextSelection after = inSelection ? TextSelection {from, end} : TextSelection {caret, caret};
             return TextBuffer::HistoryStep {after, from, to - from, end - from};
         });
     } catch (const SearchError& error) {
         tell(QString::fromStdString(error.what()));
         return;
+    } catch (const EAbort&) {
+        return;
     }
     m_shownMatch.reset();
-    tell(replaced == 0 ? QStringLiteral("No match") : QStringLiteral("Replaced %1").arg(groupedNumber(replaced)));
+    tell(*replaced == 0 ? QStringLiteral("No match") : QStringLiteral("Replaced %1").arg(groupedNumber(*replaced)));
 }
 
 void PaneSearch::tell(const QString& text)
