@@ -26,6 +26,23 @@ std::u16string_view units(const QString& text)
     return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
 }
 
+// The progress box belongs to the main window, which the window manager activates when it goes:
+// the dialog that was active gets the keys back, so that Escape and Enter still reach it.
+class KeepActive {
+public:
+    explicit KeepActive(QWidget* dialog) : m_dialog(dialog && dialog->isActiveWindow() ? dialog : nullptr) {}
+    ~KeepActive()
+    {
+        if (m_dialog && m_dialog->isVisible())
+            m_dialog->activateWindow();
+    }
+    KeepActive(const KeepActive&) = delete;
+    KeepActive& operator=(const KeepActive&) = delete;
+
+private:
+    QPointer<QWidget> m_dialog;
+};
+
 QString matchesText(TextBuffer::Offset total)
 {
     return total == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(groupedNumber(total));
@@ -227,6 +244,7 @@ void PaneSearch::find(bool up)
         // takes no cancel of its own, and then changes nothing.
         const TextSearch& search = *m_search;
         const TextBuffer& text = m_pane.buffer();
+        const KeepActive keep(m_find);
         runInBackground(
             [&](const std::atomic<bool>&, const auto&) {
                 found = up ? search.findPrevious(text, from, wrap) : search.findNext(text, to, wrap);
@@ -348,6 +366,7 @@ void PaneSearch::replaceAllMatches()
         const TextSearch& search = *m_search;
         m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
             const Offset sizeBefore = text.size();
+            const KeepActive keep(m_find);
             try {
                 runInBackground(
                     [&](const std::atomic<bool>& cancelled, const auto& progress) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The pane's dialogs driven by real keys in a 100 MB text: Go to Line puts the caret at the start
-# of the line asked for, so a key typed there is saved there with every other byte as it was;
-# the main window's close box, with a dialog open, asks nothing and ends the program with 0.
+# of the line asked for, Find selects the one match near the end, so that keys typed there land
+# there; Replace All changes 1.6 million matches; the saved file holds every other byte as it
+# was. The main window's close box, with a dialog open, asks nothing and ends the program with 0.
 source "$(dirname "$0")/lib.sh"
 start_display wm
 LINE=$'effect 0123456789 with words enough to fill a row of the pane\r'
 LINE_BYTES=$(( ${#LINE} + 1 ))
-head -c 104857600 < <(yes "$LINE") > "$WORK/huge.fxp"
+TITLE="Tevu zelm's Quillstone"
+{ head -n 1600000 < <(yes "$LINE"); printf 'a needle\r\n'; } > "$WORK/huge.fxp"
 
 start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
@@ -22,7 +24,7 @@ done
 xdotool mousemove $((x + 100)) $((y + 100)) click 1
 settle
 
-# Go to Line: line 1,000,000 of 1,638,400, typed into the dialog; Enter closes it.
+# Go to Line: line 1,000,000 of 1,600,002, typed into the dialog; Enter closes it.
 xdotool key ctrl+g
 wait_window "Go to Line" >/dev/null
 settle
@@ -32,16 +34,47 @@ wait_gone "Go to Line"
 settle
 xdotool type "X"
 settle
+
+# Find: the one "needle", 100 MB further on; Escape leaves it selected, and a key replaces it.
+xdotool key ctrl+f
+wait_window "Find" >/dev/null
+settle
+xdotool type --delay 20 "needle"
+xdotool key Return
+settle 0.5
+wait_gone "$TITLE"
+xdotool key Escape
+wait_gone "Find"
+settle
+xdotool type "Y"
+settle
+
+# Replace All: "words" in every line, one change for the whole text.
+xdotool key ctrl+h
+wait_window "Replace" >/dev/null
+settle
+xdotool type --delay 20 "words"
+xdotool key Tab
+xdotool type --delay 20 "WORDS!"
+xdotool key alt+a
+settle 0.5
+wait_gone "$TITLE"
+xdotool key Escape
+wait_gone "Replace"
+settle
+
+at=$(( 999999 * LINE_BYTES ))
+{ head -c "$at" "$WORK/huge.fxp"; printf X; tail -c +$((at + 1)) "$WORK/huge.fxp"; } |
+    sed 's/^a needle\r$/a Y\r/; s/words/WORDS!/g' > "$WORK/expected.fxp"
+size=$(stat -c %s "$WORK/expected.fxp")
 save_button
 answer_dialog "Save the effects.fxp" "$WORK/saved.fxp"
 n=0
-until [ "$(stat -c %s "$WORK/saved.fxp" 2>/dev/null || echo 0)" -eq 104857601 ]; do
+until [ "$(stat -c %s "$WORK/saved.fxp" 2>/dev/null || echo 0)" -eq "$size" ]; do
     sleep 0.2; n=$((n + 1)); [ $n -lt 150 ] || fail "the save did not write the whole text"
 done
-at=$(( 999999 * LINE_BYTES ))
-{ head -c "$at" "$WORK/huge.fxp"; printf X; tail -c +$((at + 1)) "$WORK/huge.fxp"; } > "$WORK/expected.fxp"
-cmp "$WORK/saved.fxp" "$WORK/expected.fxp" || fail "the key did not land at the start of line 1,000,000 alone"
-echo "ok: Go to Line 1,000,000 in 100 MB, a key typed there, saved byte for byte"
+cmp "$WORK/saved.fxp" "$WORK/expected.fxp" || fail "the saved text is not the one edited"
+echo "ok: Go to Line 1,000,000, Find and Replace All in 100 MB, saved byte for byte"
 
 # The close box with the dialog open: nothing asked, exit code 0.
 xdotool mousemove $((x + 100)) $((y + 100)) click 1
