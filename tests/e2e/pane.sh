@@ -6,6 +6,9 @@
 # basic plane type as they are; the context menu's Select All selects it all, the primary
 # selection too; a word dragged within the pane moves, one undo step, and with Ctrl is copied.
 source "$(dirname "$0")/lib.sh"
+# The emoji are typed, kept and read back as UTF-8 whatever locale the run was given: the
+# program's character set, xdotool's reading of its argument and xclip's output follow it.
+export LC_ALL=C.UTF-8
 start_display wm
 start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
