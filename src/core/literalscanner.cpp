@@ -5,9 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
-LiteralScanner::LiteralScanner(const PieceSequence& pieces, std::string_view needle, Poll poll)
-    : m_pieces(pieces), m_needle(needle), m_poll(std::move(poll))
+LiteralScanner::LiteralScanner(const PieceSequence& pieces, std::string_view needle, bool folded, Poll poll)
+    : m_pieces(pieces), m_needle(needle), m_folded(folded), m_poll(std::move(poll))
 {
+    if (folded) {
+        for (char& c : m_needle)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+}
+
+const char* LiteralScanner::find(const char* begin, const char* end) const noexcept
+{
+    return m_folded ? findFoldedLiteral(begin, end, m_needle) : findLiteral(begin, end, m_needle);
 }
 
 std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
@@ -24,7 +33,7 @@ std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
         const Offset start = m_pieces.start(index);
         const std::size_t at = std::size_t(std::max(from, start) - start);
         if (at + length <= piece.size()) {
-            if (const char* found = findLiteral(piece.data() + at, piece.data() + piece.size(), m_needle)) {
+            if (const char* found = find(piece.data() + at, piece.data() + piece.size())) {
                 const Offset begin = start + Offset(found - piece.data());
                 return SearchMatch{begin, begin + length};
             }
@@ -48,7 +57,7 @@ std::optional<TextBuffer::Offset> LiteralScanner::acrossEnd(std::size_t index, O
         return std::nullopt;
     m_window.clear();
     m_pieces.copy(first, end + keep, m_window);
-    const char* found = findLiteral(m_window.data(), m_window.data() + m_window.size(), m_needle);
+    const char* found = find(m_window.data(), m_window.data() + m_window.size());
     if (!found)
         return std::nullopt;
     const Offset begin = first + Offset(found - m_window.data());

@@ -8,7 +8,8 @@
 // looked for in a copy of the few bytes either side of the boundary.
 class LiteralScanner final : public SearchScanner {
 public:
-    LiteralScanner(const PieceSequence& pieces, std::string_view needle, Poll poll);
+    // With `folded`, ASCII letters match in either case (the needle is ASCII).
+    LiteralScanner(const PieceSequence& pieces, std::string_view needle, bool folded, Poll poll);
 
     std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
@@ -16,9 +17,11 @@ public:
 
 private:
     std::optional<Offset> acrossEnd(std::size_t index, Offset from);
+    const char* find(const char* begin, const char* end) const noexcept;
 
     const PieceSequence& m_pieces;
     std::string m_needle;
+    bool m_folded;
     Poll m_poll;
     std::string m_window;
     std::size_t m_polled = std::size_t(-1);  // the piece the scan last told of

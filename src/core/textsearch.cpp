@@ -42,18 +42,33 @@ SearchScanner::Poll pollFor(const std::atomic<bool>* cancelled, const TextSearch
     };
 }
 
+// Whether Unicode simple case folding takes every byte of `pattern` to ASCII only: ASCII with
+// no k or s. (A single-byte set may fold ASCII to more, as Turkish does I and i.)
+bool foldsWithinAscii(std::string_view pattern)
+{
+    for (const char c : pattern) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || c == 'k' || c == 'K' || c == 's' || c == 'S')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct TextSearch::Matcher {
     SearchQuery query;
     // For everything but an exact literal: the literal quoted, or the regular expression.
     std::unique_ptr<RegexProgram> program;
+    // An ASCII literal whose letters have no case partner beyond ASCII (as k and s have in
+    // the Kelvin sign and the long s), looked for without PCRE2 while ignoring case.
+    bool foldedLiteral = false;
 
     std::unique_ptr<SearchScanner> scanner(const PieceSequence& pieces, SearchScanner::Poll poll = {}) const
     {
         if (program)
             return std::make_unique<RegexScanner>(pieces, *program, std::move(poll));
-        return std::make_unique<LiteralScanner>(pieces, query.pattern, std::move(poll));
+        return std::make_unique<LiteralScanner>(pieces, query.pattern, foldedLiteral, std::move(poll));
     }
 
     // Where a scan may start at or before `offset` as a scan of the whole text would: not
@@ -105,6 +120,8 @@ TextSearch::TextSearch(SearchQuery query) : m_matcher(std::make_unique<Matcher>(
         return;
     if (q.regularExpression) {
         matcher.program = std::make_unique<RegexProgram>(q.pattern, q.matchCase, q.wholeWord, q.utf8);
+    } else if (!q.matchCase && !q.wholeWord && q.utf8 && foldsWithinAscii(q.pattern)) {
+        matcher.foldedLiteral = true;
     } else if (!q.matchCase || q.wholeWord) {
         // Bytes that are no UTF-8 cannot be in a UTF pattern: such a literal is matched byte
         // for byte, folding ASCII only.

@@ -357,6 +357,17 @@ void tst_TextSearch::findsALiteralAtEveryPlace()
             const char* cut = findLiteral(haystack.data(), haystack.data() + expected + length - 1, needle);
             QCOMPARE(cut ? std::size_t(cut - haystack.data()) : std::string::npos,
                      std::string_view(haystack).substr(0, expected + length - 1).find(needle));
+            // Ignoring case: the needle in capitals, its near misses in small letters and in
+            // the bytes that differ from a letter by the case bit alone ('@' and 'A', '`' and 'a').
+            std::string folded = haystack;
+            for (std::size_t i = 0; i < folded.size(); ++i) {
+                if (i >= place && i < place + length)
+                    folded[i] = char(folded[i] - 'a' + 'A');
+                else if (folded[i] == 'a')
+                    folded[i] = i % 2 ? '@' : '`';
+            }
+            const char* foldedFound = findFoldedLiteral(folded.data(), folded.data() + folded.size(), needle);
+            QCOMPARE(foldedFound ? std::size_t(foldedFound - folded.data()) : std::string::npos, place);
         }
     }
 }
