@@ -349,6 +349,29 @@ std::string TextCodec::encode(std::u16string_view text) const
     return bytes;
 }
 
+std::optional<char32_t> TextCodec::firstUnheld(std::u16string_view text) const
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (unit < 0x80 && (m_utf8 || m_asciiIdentity)) {
+            ++i;
+            continue;
+        }
+        if (isEscape(unit)) {
+            ++i;
+            continue;
+        }
+        const char32_t codePoint = takeCodePoint(text, i);
+        if (isSurrogate(codePoint))
+            return codePoint;
+        if (m_utf8)
+            continue;
+        if (codePoint > 0xFFFF || m_byteToUnit[m_unitToByte[codePoint]] != codePoint)
+            return codePoint;
+    }
+    return std::nullopt;
+}
+
 void TextCodec::encodeSingleByte(std::u16string_view text, std::string& bytes) const
 {
     ByteSink sink(bytes);

@@ -64,18 +64,34 @@ std::unique_ptr<QMimeData> clipboardData(TextBuffer::Snapshot bytes, const TextC
     return std::make_unique<CopiedText>(std::move(bytes), codec);
 }
 
-std::optional<std::string> bytesFromClipboard(const QMimeData& data, const TextCodec& codec)
+namespace {
+
+bool offersText(const QStringList& formats)
 {
-    if (data.hasFormat(textPaneBytesMimeType))
-        return data.data(textPaneBytesMimeType).toStdString();
-    if (!data.hasText())
+    return formats.contains(textPaneBytesMimeType) || formats.contains(QLatin1String("text/plain"));
+}
+
+}
+
+std::optional<ClipboardPaste> pasteFromClipboard(const QMimeData& data, const TextCodec& codec)
+{
+    // hasFormat() and hasText() ask for the formats again each time; so does Qt's X11 clipboard,
+    // for as long as the owner has not answered.
+    const QStringList formats = data.formats();
+    if (formats.contains(textPaneBytesMimeType)) {
+        const QByteArray bytes = data.data(textPaneBytesMimeType);
+        return ClipboardPaste{normaliseLineBreaks({bytes.constData(), std::size_t(bytes.size())}), std::nullopt};
+    }
+    if (!offersText(formats))
         return std::nullopt;
     const QString text = data.text();
     const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-    return normaliseLineBreaks(codec.encode(units));
+    if (const std::optional<char32_t> unheld = codec.firstUnheld(units))
+        return ClipboardPaste{{}, unheld};
+    return ClipboardPaste{normaliseLineBreaks(codec.encode(units)), std::nullopt};
 }
 
 bool clipboardHasText(const QMimeData* data)
 {
-    return data && (data->hasFormat(textPaneBytesMimeType) || data->hasText());
+    return data && offersText(data->formats());
 }

@@ -22,10 +22,18 @@ inline const QString textPaneBytesMimeType = QStringLiteral("application/x-quill
 // nothing until then.
 std::unique_ptr<QMimeData> clipboardData(TextBuffer::Snapshot bytes, const TextCodec& codec);
 
-// The bytes to paste: our own MIME type as it stands when it is there, else text/plain
-// encoded through the codec with every line break made CR LF; nothing when the data holds
-// neither.
-std::optional<std::string> bytesFromClipboard(const QMimeData& data, const TextCodec& codec);
+// What a paste takes from the clipboard: bytes to insert, or the first character of another
+// program's text that the codec cannot hold, in which case nothing is to be inserted.
+struct ClipboardPaste {
+    std::string bytes;
+    std::optional<char32_t> unheld;
+};
 
-// Whether bytesFromClipboard would find something to paste, without converting it.
+// The paste from `data`, which is asked for its formats once and for one form once: a clipboard
+// owner that never answers costs one timeout, not one per question. Our own MIME type wins over
+// text/plain, which is encoded through the codec; every line break of either is made CR LF, since
+// any program may offer bytes under our type. Nothing when the data holds neither.
+std::optional<ClipboardPaste> pasteFromClipboard(const QMimeData& data, const TextCodec& codec);
+
+// Whether pasteFromClipboard would find something to paste, from the formats alone (one question).
 bool clipboardHasText(const QMimeData* data);

@@ -18,6 +18,7 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 
+#include "textpane/caretnote.h"
 #include "backgroundload.h"
 #include "bytebox.h"
 #include "panesearch.h"
@@ -26,6 +27,7 @@
 #include "textpaneaccessible.h"
 #include "textpanemenu.h"
 #include "typedtext.h"
+#include "unheldcharacter.h"
 
 namespace {
 
@@ -56,8 +58,11 @@ std::u16string_view units(const QString& text)
 
 }
 
-TextPane::TextPane(QWidget* parent)
-    : QAbstractScrollArea(parent), m_codec(TextCodec::forLocale()), m_layout(m_buffer, m_codec)
+TextPane::TextPane(QWidget* parent) : TextPane(TextCodec::forLocale(), parent) {}
+
+TextPane::TextPane(TextCodec codec, QWidget* parent)
+    : QAbstractScrollArea(parent), m_codec(std::move(codec)), m_layout(m_buffer, m_codec),
+      m_note(new CaretNote(viewport()))
 {
     // First: the settings below tell assistive tools of the pane, which makes and keeps its
     // interface at the first of them.
@@ -262,8 +267,18 @@ void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
 }
 
+bool TextPane::holdsAll(const QString& text)
+{
+    const std::optional<char32_t> unheld = m_codec.firstUnheld(units(text));
+    if (unheld)
+        m_note->showBy(cursorRect(), unheldCharacterNote(*unheld, m_codec.charsetName()));
+    return !unheld;
+}
+
 void TextPane::typeText(const QString& text)
 {
+    if (!holdsAll(text))
+        return;
     const Offset from = std::min(m_anchor, m_position);
     const Offset to = std::max(m_anchor, m_position);
     edit(from, to, m_codec.encode(units(text)), TextBuffer::EditKind::Typing);
@@ -344,12 +359,23 @@ void TextPane::cut()
     deleteSelection();
 }
 
+std::optional<std::string> TextPane::pastedBytes(const QMimeData* data)
+{
+    if (!data)
+        return std::nullopt;
+    std::optional<ClipboardPaste> pasted = pasteFromClipboard(*data, m_codec);
+    if (!pasted)
+        return std::nullopt;
+    if (pasted->unheld) {
+        m_note->showBy(cursorRect(), unheldCharacterNote(*pasted->unheld, m_codec.charsetName()));
+        return std::nullopt;
+    }
+    return std::move(pasted->bytes);
+}
+
 void TextPane::paste()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
-        return;
-    if (const std::optional<std::string> bytes = bytesFromClipboard(*data, m_codec))
+    if (const std::optional<std::string> bytes = pastedBytes(QGuiApplication::clipboard()->mimeData()))
         insertBytes(*bytes);
 }
 
@@ -365,10 +391,7 @@ void TextPane::pastePrimarySelection(Offset at)
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection())
         return;
-    const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
-    if (!data)
-        return;
-    const std::optional<std::string> bytes = bytesFromClipboard(*data, m_codec);
+    const std::optional<std::string> bytes = pastedBytes(clipboard->mimeData(QClipboard::Selection));
     if (!bytes)
         return;
     setCaret(at, at);
@@ -1047,7 +1070,7 @@ void TextPane::dropEvent(QDropEvent* event)
     m_dropCaret.reset();
     viewport()->update();
     const std::optional<Offset> at = dropPoint(event);
-    const std::optional<std::string> bytes = at ? bytesFromClipboard(*event->mimeData(), m_codec) : std::nullopt;
+    const std::optional<std::string> bytes = at ? pastedBytes(event->mimeData()) : std::nullopt;
     if (!bytes) {
         event->ignore();
         return;
@@ -1131,6 +1154,7 @@ void TextPane::focusInEvent(QFocusEvent* event)
 void TextPane::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    m_note->hide();
     m_blink.stop();
     viewport()->update();
 }
@@ -1140,7 +1164,9 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event)
     m_layout.setPreedit({}, 0);
     m_preedit.clear();
     m_preeditCursor = 0;
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    // A commit with a character the codec cannot hold changes nothing, its replacement included.
+    const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    if (commits && holdsAll(event->commitString())) {
         Offset from = std::min(m_anchor, m_position);
         Offset to = std::max(m_anchor, m_position);
         if (event->replacementLength() > 0 && from == to) {

@@ -79,6 +79,8 @@ private slots:
     void decodes();
     void encodes_data();
     void encodes();
+    void findsTheFirstCharacterTheSetCannotHold_data();
+    void findsTheFirstCharacterTheSetCannotHold();
     void roundTrips_data();
     void roundTrips();
     void roundTripsEveryPairOfBytes_data();
@@ -180,6 +182,36 @@ void tst_TextCodec::encodes()
     QFETCH(QString, text);
     QFETCH(QByteArray, expected);
     QCOMPARE(encoded(TextCodec(charset.toStdString()), text), expected);
+}
+
+void tst_TextCodec::findsTheFirstCharacterTheSetCannotHold_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("unheld");   // -1 for none
+
+    QTest::newRow("UTF-8 holds every character") << "UTF-8" << units({'a', 0x20AC, 0xD83D, 0xDE00, 0x2029, 0}) << -1;
+    QTest::newRow("UTF-8 escapes are bytes") << "UTF-8" << units({0xDC80, 0xDCFF}) << -1;
+    QTest::newRow("UTF-8 lone surrogate") << "UTF-8" << units({'a', 0xD800, 'b'}) << 0xD800;
+    QTest::newRow("ISO-8859-1 in the set") << "ISO-8859-1" << units({'c', 0xE9, 0x85, 0xFF}) << -1;
+    QTest::newRow("ISO-8859-1 euro") << "ISO-8859-1" << units({'a', 0x20AC, 0x0153}) << 0x20AC;
+    QTest::newRow("ISO-8859-1 pair") << "ISO-8859-1" << units({0xE9, 0xD83D, 0xDE00}) << 0x1F600;
+    QTest::newRow("ISO-8859-1 escape") << "ISO-8859-1" << units({0xDCE9}) << -1;
+    QTest::newRow("ISO-8859-15 euro") << "ISO-8859-15" << units({0x20AC}) << -1;
+    QTest::newRow("ISO-8859-15 sign it gave up") << "ISO-8859-15" << units({0x00A4}) << 0x00A4;
+    QTest::newRow("ASCII") << "ANSI_X3.4-1968" << units({'a', 0xE9}) << 0xE9;
+    QTest::newRow("empty") << "ISO-8859-1" << QString() << -1;
+}
+
+void tst_TextCodec::findsTheFirstCharacterTheSetCannotHold()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    QFETCH(int, unheld);
+    const TextCodec codec(charset.toStdString());
+    const std::optional<char32_t> found =
+        codec.firstUnheld({reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())});
+    QCOMPARE(found ? int(*found) : -1, unheld);
 }
 
 void tst_TextCodec::roundTrips_data()

@@ -1,9 +1,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
 #include "textclipboard.h"
+#include "textpane/textpane.h"
+#include "textpanemenu.h"
 #include "core/textcodec.h"
 
 namespace {
@@ -22,12 +25,53 @@ TextBuffer::Snapshot copyOf(const QByteArray& bytes)
     return text.snapshot(1, text.size() - 1);
 }
 
+// The bytes a paste of `data` inserts; nothing when there is nothing to paste or the text
+// holds a character the codec cannot.
+std::optional<std::string> pastedBytes(const QMimeData& data, const TextCodec& codec)
+{
+    const std::optional<ClipboardPaste> paste = pasteFromClipboard(data, codec);
+    if (!paste || paste->unheld)
+        return std::nullopt;
+    return paste->bytes;
+}
+
+// A clipboard that counts the questions it is asked, as another program would get them over
+// X11: one for the list of formats, one for each form read. Its owner may be dead, offering
+// nothing after each question's timeout.
+class CountingMimeData : public QMimeData {
+public:
+    explicit CountingMimeData(QStringList offered) : m_offered(std::move(offered)) {}
+
+    QStringList formats() const override
+    {
+        ++formatQuestions;
+        return m_offered;
+    }
+
+    mutable int formatQuestions = 0;
+    mutable int formQuestions = 0;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (!m_offered.contains(mimeType))
+            return {};
+        ++formQuestions;
+        if (type.id() == QMetaType::QString)
+            return QStringLiteral("xy");
+        return QByteArray("xy");
+    }
+
+private:
+    QStringList m_offered;
+};
+
 // The bytes as they come back from the application's clipboard after a copy of `copied`.
 std::optional<std::string> throughTheClipboard(const QByteArray& copied, const TextCodec& codec)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(clipboardData(copyOf(copied), codec).release());
-    return bytesFromClipboard(*clipboard->mimeData(), codec);
+    return pastedBytes(*clipboard->mimeData(), codec);
 }
 
 }
@@ -43,6 +87,11 @@ private slots:
     void textFromAnotherProgramIsEncodedWithCrLfBreaks_data();
     void textFromAnotherProgramIsEncodedWithCrLfBreaks();
     void ourBytesWinOverTheirText();
+    void bytesUnderOurTypeHaveTheirBreaksMadeCrLf_data();
+    void bytesUnderOurTypeHaveTheirBreaksMadeCrLf();
+    void textWithACharacterTheSetCannotHoldIsNotPasted();
+    void theClipboardIsAskedOncePerPasteAndMenu_data();
+    void theClipboardIsAskedOncePerPasteAndMenu();
     void nothingToPaste();
 };
 
@@ -58,7 +107,6 @@ void tst_TextClipboard::aCopyComesBackByteForByte_data()
     QTest::newRow("escape beside a pair")
         << "UTF-8" << QByteArray("\xf0\x9f\x8e\x86\x80") << u"🎆\uFFFD"_qs;
     QTest::newRow("zero bytes") << "UTF-8" << QByteArray("a\0\0b\0", 5) << u"a\uFFFD\uFFFDb\uFFFD"_qs;
-    QTest::newRow("lone CR and LF kept as bytes") << "UTF-8" << QByteArray("a\rb\nc") << u"a\rb\nc"_qs;
     QTest::newRow("paragraph separator") << "UTF-8" << QByteArray("a\xe2\x80\xa9" "b") << u"a\u2029b"_qs;
     QTest::newRow("single-byte set") << "ISO-8859-1" << QByteArray("caf\xe9\r\n\0", 7) << u"café\n\uFFFD"_qs;
     QTest::newRow("empty") << "UTF-8" << QByteArray() << QString();
@@ -105,7 +153,7 @@ void tst_TextClipboard::textFromAnotherProgramIsEncodedWithCrLfBreaks()
 
     QMimeData data;
     data.setText(text);
-    const std::optional<std::string> bytes = bytesFromClipboard(data, TextCodec(charset.toStdString()));
+    const std::optional<std::string> bytes = pastedBytes(data, TextCodec(charset.toStdString()));
     QVERIFY(bytes);
     QCOMPARE(::bytes(*bytes), pasted);
     QVERIFY(clipboardHasText(&data));
@@ -116,16 +164,87 @@ void tst_TextClipboard::ourBytesWinOverTheirText()
     QMimeData data;
     data.setText(QStringLiteral("their text"));
     data.setData(textPaneBytesMimeType, QByteArray("our\xff\0", 5));
-    const std::optional<std::string> pasted = bytesFromClipboard(data, TextCodec("UTF-8"));
+    const std::optional<std::string> pasted = pastedBytes(data, TextCodec("UTF-8"));
     QVERIFY(pasted);
     QCOMPARE(bytes(*pasted), QByteArray("our\xff\0", 5));
+}
+
+void tst_TextClipboard::bytesUnderOurTypeHaveTheirBreaksMadeCrLf_data()
+{
+    QTest::addColumn<QByteArray>("offered");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("lone CR, LF and CR at the end") << QByteArray("x\ry\nz\r") << QByteArray("x\r\ny\r\nz\r\n");
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("CR LF and other bytes kept") << QByteArray("a\r\n\xff\0", 5) << QByteArray("a\r\n\xff\0", 5);
+}
+
+void tst_TextClipboard::bytesUnderOurTypeHaveTheirBreaksMadeCrLf()
+{
+    QFETCH(QByteArray, offered);
+    QFETCH(QByteArray, expected);
+    // As another client may offer them under our type.
+    QMimeData data;
+    data.setData(textPaneBytesMimeType, offered);
+    const std::optional<std::string> bytes = pastedBytes(data, TextCodec("UTF-8"));
+    QVERIFY(bytes);
+    QCOMPARE(::bytes(*bytes), expected);
+    // And through the pane, where the text's breaks are all CR LF.
+    QGuiApplication::clipboard()->setMimeData(clipboardData(copyOf(offered), TextCodec("UTF-8")).release());
+    TextPane pane{TextCodec("UTF-8")};
+    pane.setText(QStringLiteral("<>"));
+    pane.setSelection(1, 1);
+    pane.paste();
+    QCOMPARE(::bytes(pane.buffer().text()), "<" + expected + ">");
+}
+
+void tst_TextClipboard::textWithACharacterTheSetCannotHoldIsNotPasted()
+{
+    QMimeData data;
+    data.setText(u"caf\u00e9 \u20ac5"_qs);
+    const std::optional<ClipboardPaste> paste = pasteFromClipboard(data, TextCodec("ISO-8859-1"));
+    QVERIFY(paste);
+    QCOMPARE(paste->unheld, std::optional<char32_t>(0x20AC));
+    QVERIFY(paste->bytes.empty());
+    QCOMPARE(pastedBytes(data, TextCodec("ISO-8859-15")), std::optional<std::string>("caf\xe9 \xa4" "5"));
+}
+
+void tst_TextClipboard::theClipboardIsAskedOncePerPasteAndMenu_data()
+{
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("an owner that never answers") << QStringList() << QByteArray("<>");
+    QTest::newRow("text") << QStringList{"text/plain"} << QByteArray("<xy>");
+    QTest::newRow("our bytes and text") << QStringList{textPaneBytesMimeType, "text/plain"} << QByteArray("<xy>");
+    QTest::newRow("neither") << QStringList{"image/png"} << QByteArray("<>");
+}
+
+void tst_TextClipboard::theClipboardIsAskedOncePerPasteAndMenu()
+{
+    QFETCH(QStringList, offered);
+    QFETCH(QByteArray, expected);
+    TextPane pane{TextCodec("UTF-8")};
+    pane.setText(QStringLiteral("<>"));
+    pane.setSelection(1, 1);
+
+    auto* data = new CountingMimeData(offered);
+    QGuiApplication::clipboard()->setMimeData(data);
+    data->formatQuestions = data->formQuestions = 0;
+    pane.paste();
+    QCOMPARE(data->formatQuestions, 1);
+    QCOMPARE(data->formQuestions, expected == "<>" ? 0 : 1);
+    QCOMPARE(::bytes(pane.buffer().text()), expected);
+
+    data->formatQuestions = data->formQuestions = 0;
+    const std::unique_ptr<QMenu> menu(createTextPaneMenu(pane, &pane));
+    QCOMPARE(data->formatQuestions, 1);
+    QCOMPARE(data->formQuestions, 0);
 }
 
 void tst_TextClipboard::nothingToPaste()
 {
     QMimeData data;
     data.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
-    QCOMPARE(bytesFromClipboard(data, TextCodec("UTF-8")), std::nullopt);
+    QCOMPARE(pasteFromClipboard(data, TextCodec("UTF-8")).has_value(), false);
     QVERIFY(!clipboardHasText(&data));
     QVERIFY(!clipboardHasText(nullptr));
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "textpane/caretnote.h"
 #include "textpane/linelayout.h"
 #include "textpane/textpane.h"
 #include "textclipboard.h"
@@ -67,6 +68,8 @@ private slots:
     void zoomChangesOnlyTheTextSize();
     void inputMethodPreeditAndCommit();
     void inputMethodQueries();
+    void aCharacterTheCharsetCannotHoldIsNotInserted_data();
+    void aCharacterTheCharsetCannotHoldIsNotInserted();
     void escapedBytesAreOneStepAndSurviveCopyAndPaste();
     void cutAndPasteAreOneUndoStepEach();
     void longLineWithoutSpacesWrapsAndEveryByteIsReachable();
@@ -996,6 +999,65 @@ void tst_TextPane::movingTheSelection()
     QCOMPARE(bytes(buffer.text(drop->selectionStart, drop->selectionEnd)), QByteArray("one two three").mid(from, to - from));
     buffer.undo();
     QCOMPARE(bytes(buffer.text()), QByteArray("one two three"));
+// Typed by key, committed by an input method or pasted as another program's text: a character
+// outside an ISO-8859-1 text's set leaves the text, caret, selection and history as they were,
+// and a note by the caret names it.
+void tst_TextPane::aCharacterTheCharsetCannotHoldIsNotInserted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("note");
+    const QString euro = QStringLiteral("The character \u201c\u20ac\u201d (U+20AC) is not in the character set ISO-8859-1.");
+    QTest::newRow("typed euro") << "key" << u"\u20ac"_qs << QByteArray("ab") << euro;
+    QTest::newRow("typed letter of the set") << "key" << u"\u00e9"_qs << QByteArray("a\xe9") << QString();
+    QTest::newRow("committed euro") << "commit" << u"x\u20ac"_qs << QByteArray("ab") << euro;
+    QTest::newRow("committed emoji")
+        << "commit" << u"\U0001F386"_qs << QByteArray("ab")
+        << QStringLiteral("The character \u201c\U0001F386\u201d (U+1F386) is not in the character set ISO-8859-1.");
+    QTest::newRow("committed letters of the set") << "commit" << u"\u00fc\u00df"_qs << QByteArray("a\xfc\xdf") << QString();
+    QTest::newRow("pasted text with a euro") << "paste" << u"5 \u20ac\n"_qs << QByteArray("ab") << euro;
+    QTest::newRow("pasted text of the set") << "paste" << u"\u00e9\n"_qs << QByteArray("a\xe9\r\n") << QString();
+}
+
+void tst_TextPane::aCharacterTheCharsetCannotHoldIsNotInserted()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, note);
+    m_pane = std::make_unique<TextPane>(TextCodec("ISO-8859-1"));
+    show("ab");
+    m_pane->setSelection(1, 2);
+    if (how == "key") {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, input);
+        QApplication::sendEvent(m_pane.get(), &press);
+    } else if (how == "commit") {
+        QInputMethodEvent commit;
+        commit.setCommitString(input);
+        QApplication::sendEvent(m_pane.get(), &commit);
+    } else {
+        QGuiApplication::clipboard()->setText(input);
+        m_pane->paste();
+    }
+    QCOMPARE(bytes(m_pane->buffer().text()), expected);
+    auto* shown = m_pane->findChild<CaretNote*>();
+    QVERIFY(shown);
+    if (note.isEmpty()) {
+        QVERIFY(!shown->isVisible());
+        return;
+    }
+    QCOMPARE(m_pane->anchorPosition(), Offset(1));
+    QCOMPARE(m_pane->cursorPosition(), Offset(2));
+    QVERIFY(!m_pane->buffer().canUndo());
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), note);
+    // By the caret, inside the pane, and no box took the focus.
+    QVERIFY(m_pane->viewport()->rect().contains(shown->geometry()));
+    QVERIFY(qAbs(shown->geometry().top() - m_pane->cursorRect().bottom()) < 10 ||
+            qAbs(shown->geometry().bottom() - m_pane->cursorRect().top()) < 10);
+    QVERIFY(m_pane->hasFocus());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 QTEST_MAIN(tst_TextPane)

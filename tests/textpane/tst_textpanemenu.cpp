@@ -62,9 +62,9 @@ QStringList enabledActions(const QMenu& menu)
 
 QByteArray clipboardBytes()
 {
-    const std::optional<std::string> bytes =
-        bytesFromClipboard(*QGuiApplication::clipboard()->mimeData(), TextCodec("UTF-8"));
-    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray("(nothing)");
+    const std::optional<ClipboardPaste> paste =
+        pasteFromClipboard(*QGuiApplication::clipboard()->mimeData(), TextCodec("UTF-8"));
+    return paste ? QByteArray::fromStdString(paste->bytes) : QByteArray("(nothing)");
 }
 
 QByteArray paneBytes(const TextPane& pane) { return QByteArray::fromStdString(pane.buffer().text()); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     std::u16string decode(std::string_view bytes) const;
 
     std::string encode(std::u16string_view text) const;
+
+    // The first character of `text` that this set cannot hold, which encode would write as UTF-8
+    // in a file of another set; nothing when every one fits. An escape is a byte and always fits;
+    // a surrogate without its partner is no character and never does.
+    std::optional<char32_t> firstUnheld(std::u16string_view text) const;
 
 private:
     void buildByteTable();

@@ -20,6 +20,9 @@
 // decoded and laid out, so a 100 MB file or a 10 MB line costs no more than a short one.
 // Positions are byte offsets; the caret steps by grapheme, a byte that does not decode is one
 // step and shown as a box with its hex value.
+class CaretNote;
+class QMimeData;
+
 class TextPane : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -27,6 +30,8 @@ public:
     using Offset = TextBuffer::Offset;
 
     explicit TextPane(QWidget* parent = nullptr);
+    // The text in `codec`'s character set instead of the locale's.
+    explicit TextPane(TextCodec codec, QWidget* parent = nullptr);
 
     TextBuffer& buffer() { return m_buffer; }
     const TextBuffer& buffer() const { return m_buffer; }
@@ -155,6 +160,11 @@ private:
     void dragSelection();
     std::optional<Offset> dropPoint(QDropEvent* event);
     void pastePrimarySelection(Offset at);
+    // The bytes a paste of `data` inserts; nothing, and a note by the caret, when its text holds
+    // a character the codec cannot.
+    std::optional<std::string> pastedBytes(const QMimeData* data);
+    // Whether every character of `text` fits the codec; the caret's note names the first that does not.
+    bool holdsAll(const QString& text);
 
     TextCodec m_codec;
     TextBuffer m_buffer;
@@ -162,6 +172,7 @@ private:
     mutable PaneLayout m_layout;   // a cache, filled by const queries too
     CaretBlink m_blink;
     PaneZoom m_zoom;
+    CaretNote* m_note;
     Offset m_anchor = 0;
     Offset m_position = 0;
     qreal m_desiredX = -1;        // the column Up/Down and PgUp/PgDn keep, -1 none
