@@ -30,12 +30,21 @@ std::optional<std::string> FileDrop::droppedFile(const QMimeData* data)
     }
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return std::nullopt;
-    const QUrl& url = urls.front();
+    QUrl url = urls.front();
     const QString host = url.host();
     if (!host.isEmpty() && host != QLatin1String("localhost") && host != QSysInfo::machineHostName())
         return std::nullopt;
     // The path's own bytes: toLocalFile() decodes them as UTF-8 and loses those that are not.
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // A zero byte would end the path early: the file opened would be another than the one named.
+    if (path.contains('\0'))
+        return std::nullopt;
+    // The path must name the URL exactly: the URL made again from it is the one dropped, so
+    // that nothing of it (a query, a fragment, a user or port, an escaped "/") is left out.
+    url.setHost(QString());
+    if (QUrl::fromEncoded("file://" + path.toPercentEncoding("/")) != url)
+        return std::nullopt;
+    return path.toStdString();
 }
 
 bool FileDrop::eventFilter(QObject*, QEvent* event)

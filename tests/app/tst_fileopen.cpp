@@ -126,7 +126,7 @@ void tst_FileOpen::drop_data()
     QTest::newRow("one file on the window") << false << effects << copy << true << "one\r\ntwo" << "";
     QTest::newRow("a missing file: the error box")
         << true << MimeMaker([](const QString& dir) { return urls({QUrl::fromLocalFile(dir + "/missing.fxp")}); })
-        << copy << true << "kept" << "Cannot open file %1/missing.fxp.";
+        << copy << true << "kept" << "Cannot open file %1.";
     QTest::newRow("two files are refused")
         << true << MimeMaker([](const QString& dir) {
                return urls({QUrl::fromLocalFile(dir + "/effects.fxp"), QUrl::fromLocalFile(dir + "/effects.fxp")});
@@ -137,6 +137,11 @@ void tst_FileOpen::drop_data()
         << "kept" << "";
     QTest::newRow("a file on another host is refused")
         << false << MimeMaker([](const QString& dir) { return urls({QUrl("file://elsewhere.example" + dir + "/effects.fxp")}); })
+        << copy << false << "kept" << "";
+    QTest::newRow("a name cut at a zero byte is refused")
+        << true << MimeMaker([](const QString& dir) {
+               return urls({QUrl::fromEncoded(QUrl::fromLocalFile(dir + "/effects.fxp").toEncoded() + "%00evil")});
+           })
         << copy << false << "kept" << "";
     QTest::newRow("text on the window is refused")
         << false << MimeMaker([](const QString& dir) {
@@ -161,7 +166,7 @@ void tst_FileOpen::drop()
     QCOMPARE(memo()->text(), QStringLiteral("kept"));
     QTest::qWait(50);
     QCOMPARE(memo()->text(), text);
-    QCOMPARE(m_boxes.errors, error.isEmpty() ? QStringList() : QStringList{error.arg(m_dir.path())});
+    QCOMPARE(m_boxes.errors, error.isEmpty() ? QStringList() : QStringList{error.arg(shownPath("missing.fxp"))});
     if (accepted)
         QCOMPARE(proposedByOpenDialog(), m_dir.path() + (error.isEmpty() ? "/effects.fxp" : "/missing.fxp"));
 }
@@ -179,6 +184,16 @@ void tst_FileOpen::droppedFilePath_data()
     QTest::newRow("a comment line is no file") << QByteArray("# dragged\r\nfile:///tmp/a.fxp\r\n")
                                                << std::optional<QByteArray>("/tmp/a.fxp");
     QTest::newRow("empty list") << QByteArray("") << std::optional<QByteArray>();
+    QTest::newRow("lower-case escapes") << QByteArray("file:///tmp/%c3%a4%ff.fxp\r\n")
+                                        << std::optional<QByteArray>("/tmp/\xc3\xa4\xff.fxp");
+    QTest::newRow("a dot segment is the path's own") << QByteArray("file:///tmp/../a.fxp\r\n")
+                                                      << std::optional<QByteArray>("/tmp/../a.fxp");
+    QTest::newRow("zero byte") << QByteArray("file:///tmp/two.fxp%00evil\r\n") << std::optional<QByteArray>();
+    QTest::newRow("zero byte at the end") << QByteArray("file:///tmp/two.fxp%00\r\n") << std::optional<QByteArray>();
+    QTest::newRow("escaped slash") << QByteArray("file:///tmp/a%2Fb.fxp\r\n") << std::optional<QByteArray>();
+    QTest::newRow("query") << QByteArray("file:///tmp/a.fxp?evil\r\n") << std::optional<QByteArray>();
+    QTest::newRow("fragment") << QByteArray("file:///tmp/a.fxp#evil\r\n") << std::optional<QByteArray>();
+    QTest::newRow("user and port") << QByteArray("file://me@localhost:21/tmp/a.fxp\r\n") << std::optional<QByteArray>();
 }
 
 void tst_FileOpen::droppedFilePath()

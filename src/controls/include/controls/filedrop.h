@@ -20,7 +20,8 @@ public:
     FileDrop(std::initializer_list<QWidget*> targets, QObject* parent, std::function<void(const std::string&)> open);
 
     // The path of the one local file that the data names, as file-system bytes; nothing when it
-    // names none, several, or a file on another host.
+    // names none, several, a file on another host, or a path with a zero byte or anything the
+    // path cannot say (a query, a fragment, an escaped "/").
     static std::optional<std::string> droppedFile(const QMimeData* data);
 
 protected:
