@@ -10,6 +10,7 @@
 #include "controls/filedrop.h"
 #include "controls/modalboxes.h"
 #include "controls/placement.h"
+#include "controls/showablepath.h"
 #include "platform/windowframe.h"
 #include "screendensity.h"
 
@@ -88,7 +89,7 @@ void TForm1::VrDemoButton1Click(QObject*)
     if (!OpenDialog1->Execute())
         return;
     if (!Memo1->loadFromFile(OpenDialog1->fileName()))
-        reportGrowingFile(OpenDialog1->fileName());
+        reportGrowingFile(QFile::encodeName(OpenDialog1->fileName()).toStdString());
 }
 
 void TForm1::openFile(const std::string& path)
@@ -96,14 +97,14 @@ void TForm1::openFile(const std::string& path)
     // Remembered before the load, which may fail, as a confirmed dialog remembers it.
     OpenDialog1->setFileName(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!Memo1->loadFromFile(path))
-        reportGrowingFile(OpenDialog1->fileName());
+        reportGrowingFile(path);
 }
 
 // A file that another program is still writing is read as far as it reached when it was
 // opened, never on without end; the user learns that the text may not be all of it.
-void TForm1::reportGrowingFile(const QString& path)
+void TForm1::reportGrowingFile(const std::string& path)
 {
-    m_boxes.showMessage(QString::fromUtf8(growingFileMessage).arg(path));
+    m_boxes.showMessage(QString::fromUtf8(growingFileMessage).arg(showablePath(path)));
 }
 
 void TForm1::VrDemoButton4Click(QObject*)

@@ -34,7 +34,7 @@ protected:
 private:
     void scaleToScreenDensity();
     void connectCommands(ModalBoxes& boxes);
-    void reportGrowingFile(const QString& path);
+    void reportGrowingFile(const std::string& path);
     QPoint framePosition() const;
     void placeOnDesktop();
     bool fitFrame();

@@ -1,11 +1,15 @@
 #include "controls/systemboxes.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QFontMetricsF>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -60,6 +64,23 @@ void settleSelectionAsNamesAreTyped(QFileDialog& dialog)
     });
 }
 
+// Qt's message box wraps a long text at half the screen's width and grows downwards past the
+// screen's edge; a long one, such as a path of thousands of bytes, is given the width at which
+// it takes at most half the screen's height, as far as the screen is wide.
+void widenForLongText(QMessageBox& box, QScreen* screen)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QFontMetricsF metrics(label->font());
+    // Rows wrapped anywhere are nearly full; a fifth more for what is left at their ends.
+    const qreal area = 1.2 * metrics.horizontalAdvance(box.text()) * metrics.lineSpacing();
+    const int wanted = int(area / std::max(1, available.height() / 2));
+    if (wanted > available.width() / 2)
+        label->setMinimumWidth(std::min(wanted, available.width() - 120));
+}
+
 }
 
 std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
@@ -87,9 +108,15 @@ std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
     return dialog.selectedFiles().value(0);
 }
 
+QScreen* SystemBoxes::screen() const
+{
+    return m_mainWindow ? m_mainWindow->screen() : QGuiApplication::primaryScreen();
+}
+
 void SystemBoxes::showMessage(const QString& text)
 {
     InfoBox box(m_title, text, m_mainWindow);
+    widenForLongText(box, screen());
     new PlaceOnShow(&box, m_mainWindow, 2);
     box.exec();
 }
@@ -99,5 +126,6 @@ void SystemBoxes::showError(const QString& text)
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, m_mainWindow);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    widenForLongText(box, screen());
     box.exec();
 }

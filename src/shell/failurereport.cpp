@@ -8,6 +8,7 @@
 
 #include "core/exception.h"
 #include "controls/modalboxes.h"
+#include "controls/showablepath.h"
 
 QString errorBoxText(const QString& message)
 {
@@ -25,10 +26,12 @@ std::optional<QString> messageOf(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const EAbort&) {
         return std::nullopt;
+    } catch (const FileError& e) {
+        // The program's message with the path shown as it is, whatever its bytes.
+        return QString::fromLatin1(messageText(e.failure())).replace(QLatin1String("%s"), showablePath(e.path()));
     } catch (const std::bad_alloc&) {
         return QString::fromLatin1(messageText(Failure::OutOfMemory));
     } catch (const std::exception& e) {
-        // Messages carry paths, which are file-system bytes.
         return QFile::decodeName(e.what());
     } catch (...) {
         return QString();

@@ -115,7 +115,7 @@ void tst_Commands::missingFileIsReportedAndTheDialogProposesIt()
 {
     QTest::keyClicks(memo(), "kept");
     open("effects");
-    QCOMPARE(m_boxes.errors, QStringList{"Cannot open file " + path("effects") + "."});
+    QCOMPARE(m_boxes.errors, QStringList{"Cannot open file " + shownPath("effects") + "."});
     QCOMPARE(memo()->text(), QStringLiteral("kept"));
     m_boxes.dialogAnswers.push_back(std::nullopt);
     click("VrDemoButton1");
@@ -156,7 +156,7 @@ void tst_Commands::aGrowingFileIsReadAsItWasOpenedAndSaidSo()
 
     QCOMPARE(m_boxes.errors, QStringList());
     QCOMPARE(m_boxes.messages,
-             QStringList{"The file " + path("log.fxp")
+             QStringList{"The file " + shownPath("log.fxp")
                          + " was still growing while it was read: the text holds what it held when it was opened."});
     // Whole lines of what was there, each break made CR LF, and less than the file holds now.
     const std::string text = memo()->buffer().text();
@@ -204,10 +204,10 @@ void tst_Commands::saveFailureIsReported()
     QVERIFY(QDir(m_dir.path()).mkdir("folder"));
     QTest::keyClicks(memo(), "text");
     save("folder");
-    QCOMPARE(m_boxes.errors, QStringList{"Cannot create file " + path("folder") + "."});
+    QCOMPARE(m_boxes.errors, QStringList{"Cannot create file " + shownPath("folder") + "."});
     QCOMPARE(memo()->text(), QStringLiteral("text"));
     save("missing/effects.fxp");
-    QCOMPARE(m_boxes.errors.last(), "Cannot create file " + path("missing/effects.fxp") + ".");
+    QCOMPARE(m_boxes.errors.last(), "Cannot create file " + shownPath("missing/effects.fxp") + ".");
 }
 
 void tst_Commands::dialogsRememberTheirOwnPaths()

@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include "controls/filedialog.h"
 #include "controls/placement.h"
+#include "controls/showablepath.h"
 #include "controls/systemboxes.h"
 
 Q_DECLARE_METATYPE(std::function<void(QWidget*)>)
@@ -34,6 +36,10 @@ private slots:
     void infoCommandShowsTheSecondBoxHoweverTheFirstWasDismissed();
     void aLongTitleDoesNotWidenTheInfoBox();
     void errorBox();
+    void showablePath_data();
+    void showablePath();
+    void aLongPathWrapsInsideTheBox_data();
+    void aLongPathWrapsInsideTheBox();
     void fileDialogFromItsSettings_data();
     void fileDialogFromItsSettings();
     void fileDialogReturnsTheTypedPath();
@@ -189,6 +195,76 @@ void tst_SystemBoxes::errorBox()
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, 1);
     QVERIFY(mainWindowBlocked);
+}
+
+// A path as a box shows it: inside a first-strong isolate, what is invisible or acts on the
+// text in the pane's hex notation, a break opportunity between graphemes (left out here).
+void tst_SystemBoxes::showablePath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("/tmp/effects.fxp") << u"/tmp/effects.fxp"_qs;
+    QTest::newRow("right-to-left override") << QByteArray("/tmp/\xe2\x80\xaegnp.fxp") << u"/tmp/\u2039U+202E\u203Agnp.fxp"_qs;
+    QTest::newRow("isolates and marks") << QByteArray("a\xe2\x81\xa9\xe2\x80\x8f\xd8\x9c")
+                                        << u"a\u2039U+2069\u203A\u2039U+200F\u203A\u2039U+061C\u203A"_qs;
+    QTest::newRow("line break and tab") << QByteArray("a\nb\tc\r") << u"a\u20390A\u203Ab\u203909\u203Ac\u20390D\u203A"_qs;
+    QTest::newRow("zero byte and delete") << QByteArray("a\0\x7f", 3) << u"a\u203900\u203A\u20397F\u203A"_qs;
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("/tmp/bad\xff\xc3.fxp") << u"/tmp/bad\u2039FF\u203A\u2039C3\u203A.fxp"_qs;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << u"\u2039ED\u203A\u2039A0\u203A\u203980\u203A"_qs;
+    QTest::newRow("separators") << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xa9") << u"a\u2039LS\u203Ab\u2039PS\u203A"_qs;
+    QTest::newRow("spaces other than the space") << QByteArray("a b\xc2\xa0\xe2\x80\x8b") << u"a b\u2039U+00A0\u203A\u2039U+200B\u203A"_qs;
+    QTest::newRow("the notation's own marks") << QByteArray("\xe2\x80\xb9" "FF\xe2\x80\xba") << u"\u2039U+2039\u203AFF\u2039U+203A\u203A"_qs;
+    QTest::newRow("letters of other scripts stay") << QByteArray("/tmp/\xd7\xa9\xc3\xa9\xe4\xb8\xad\xf0\x9f\x8e\x86")
+                                                   << u"/tmp/\u05e9\u00e9\u4e2d\U0001F386"_qs;
+    QTest::newRow("an accent stays on its letter") << QByteArray("e\xcc\x81x") << u"e\u0301x"_qs;
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void tst_SystemBoxes::showablePath()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, shown);
+    QString text = ::showablePath({path.constData(), std::size_t(path.size())});
+    QVERIFY(text.startsWith(QChar(0x2068)));
+    QVERIFY(text.endsWith(QChar(0x2069)));
+    text = text.mid(1, text.size() - 2);
+    // Break opportunities between graphemes, none inside one.
+    QVERIFY(!text.contains(QStringLiteral("\u200B\u0301")));
+    text.remove(QChar(0x200B));
+    QCOMPARE(text, shown);
+    QVERIFY(!text.contains(QChar(0x202E)) && !text.contains(u'\n'));
+}
+
+// A path as long as a path may be, or one of bytes that each show as four characters, is
+// wrapped inside the box: nothing runs past its edge and the box fits on the screen.
+void tst_SystemBoxes::aLongPathWrapsInsideTheBox_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("4,000 bytes in names of 200") << ("/" + QByteArray(199, 'n') + "/").repeated(20);
+    QTest::newRow("one name without a break") << "/" + QByteArray(3000, 'n');
+    QTest::newRow("bytes that are no UTF-8") << "/" + QByteArray(1000, '\xff');
+}
+
+void tst_SystemBoxes::aLongPathWrapsInsideTheBox()
+{
+    QFETCH(QByteArray, path);
+    QRect box, label, screen;
+    int labelTextHeight = 0;
+    whenModalShows([&](QWidget* widget) {
+        auto* shown = widget->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(shown);
+        box = widget->frameGeometry();
+        label = QRect(shown->mapTo(widget, QPoint()), shown->size());
+        labelTextHeight = shown->heightForWidth(shown->width());
+        screen = widget->screen()->availableGeometry();
+        QTest::keyClick(widget, Qt::Key_Return);
+    });
+    m_boxes.showError("Cannot open file " + ::showablePath({path.constData(), std::size_t(path.size())}) + ".");
+    QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("box %1x%2 on a screen of %3x%4")
+                                                 .arg(box.width()).arg(box.height()).arg(screen.width()).arg(screen.height())));
+    QVERIFY(label.right() < box.width());
+    QVERIFY2(labelTextHeight <= label.height(), qPrintable(QStringLiteral("text %1 high in a label %2 high")
+                                                               .arg(labelTextHeight).arg(label.height())));
 }
 
 void tst_SystemBoxes::fileDialogFromItsSettings_data()

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "shell/failurereport.h"
 #include "fakeboxes.h"
 #include "controls/placement.h"
+#include "controls/showablepath.h"
 #include "core/recoverycopy.h"
 #include "unfinishedsaves.h"
 #include "showcommand.h"
@@ -80,6 +82,14 @@ void tst_Shell::reportedFailures_data()
     QTest::newRow("standard failure") << std::make_exception_ptr(std::runtime_error("broken"))
                                       << QStringList{"broken."};
     QTest::newRow("empty message") << std::make_exception_ptr(Exception("")) << QStringList{""};
+    // The path shown as it is: its right-to-left override, line break and byte that is no UTF-8
+    // in the notation of the pane's boxes, the whole isolated from the message.
+    const std::string hostile = "/tmp/\xe2\x80\xaegnp.fxp\nx\xff";
+    QTest::newRow("file failure with a hostile path")
+        << std::make_exception_ptr(FileError(Failure::OpenFile, hostile, ENOENT))
+        << QStringList{"Cannot open file " + showablePath(hostile) + "."};
+    QTest::newRow("file failure without a path")
+        << std::make_exception_ptr(FileError(Failure::StreamWrite, "/tmp/a", ENOSPC)) << QStringList{"Stream write error."};
 }
 
 void tst_Shell::reportedFailures()
@@ -89,6 +99,8 @@ void tst_Shell::reportedFailures()
     FakeBoxes boxes;
     reportFailure(boxes, failure);
     QCOMPARE(boxes.errors, errors);
+    for (const QString& error : boxes.errors)
+        QVERIFY(!error.contains(QChar(0x202E)) && !error.contains(u'\n') && !error.contains(QChar(0xFFFD)));
 }
 
 void tst_Shell::reportingReleasesTheMouse()
@@ -140,7 +152,7 @@ void tst_Shell::unfinishedSavesAreReportedOnce()
     reportUnfinishedSaves(boxes);
     qputenv("XDG_STATE_HOME", stateWas);
     QCOMPARE(boxes.messages, QStringList{QString("The last save of %1 did not finish. Its complete text is in %2.")
-                                             .arg(QString::fromStdString(file), QString::fromStdString(copy))});
+                                             .arg(showablePath(file), showablePath(copy))});
     QVERIFY(boxes.errors.isEmpty());
 }
 

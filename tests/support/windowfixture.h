@@ -8,6 +8,7 @@
 
 #include "fakeboxes.h"
 #include "controls/hoverbutton.h"
+#include "controls/showablepath.h"
 #include "textpane/textpane.h"
 #include "tform1.h"
 
@@ -28,6 +29,8 @@ protected:
     void click(const char* button) { QTest::mouseClick(m_form->findChild<TVrDemoButton*>(button), Qt::LeftButton); }
     TextPane* memo() const { return m_form->findChild<TextPane*>("Memo1"); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // The path as the boxes name it.
+    QString shownPath(const QString& name) const { return showablePath(QFile::encodeName(path(name)).toStdString()); }
 
     void write(const QString& name, const QByteArray& bytes) const
     {

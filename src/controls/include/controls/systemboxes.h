@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScreen;
+
 #include "controls/modalboxes.h"
 
 // The real modal boxes: Qt's own file dialog and message boxes, modal to the application,
@@ -17,6 +19,9 @@ public:
     void showError(const QString& text) override;
 
 private:
+    // The screen that shows the main window, where the boxes go.
+    QScreen* screen() const;
+
     QString m_title;
     QPointer<QWidget> m_mainWindow;
 };
