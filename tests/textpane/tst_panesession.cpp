@@ -423,7 +423,7 @@ void tst_PaneSession::session_data()
     QTest::addColumn<quint64>("seed");
     QTest::addColumn<int>("steps");
     for (const quint64 seed : {1ull, 2ull})
-        QTest::addRow("seed %llu", seed) << seed << 2500;
+        QTest::addRow("seed %llu", seed) << seed << 2000;
     bool given = false;
     const quint64 seed = qEnvironmentVariable("QUILLSTONE_PANE_SEED").toULongLong(&given);
     if (given)

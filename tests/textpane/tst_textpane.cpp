@@ -999,6 +999,8 @@ void tst_TextPane::movingTheSelection()
     QCOMPARE(bytes(buffer.text(drop->selectionStart, drop->selectionEnd)), QByteArray("one two three").mid(from, to - from));
     buffer.undo();
     QCOMPARE(bytes(buffer.text()), QByteArray("one two three"));
+}
+
 // Typed by key, committed by an input method or pasted as another program's text: a character
 // outside an ISO-8859-1 text's set leaves the text, caret, selection and history as they were,
 // and a note by the caret names it.
