@@ -239,3 +239,24 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
         progress(pieces.size(), pieces.size());
     return count;
 }
+
+std::optional<TextSearch::Offset> TextSearch::replaceMatch(TextBuffer& text, std::string_view replacement,
+                                                          SearchMatch match, TextSelection before) const
+{
+    const Matcher& matcher = *m_matcher;
+    if (matcher.query.pattern.empty() || match.to < match.from || match.to > text.size())
+        return std::nullopt;
+    const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
+    const PieceSequence pieces(text, 0, text.size());
+    const auto scanner = matcher.scanner(pieces);
+    auto found = scanner->next(match.from, false);
+    // An empty match where a longer one was found after it, as a scan on from there does.
+    if (found && found->from == match.from && found->to == match.from && match.to > match.from)
+        found = scanner->next(match.from, true);
+    if (!found || *found != match)
+        return std::nullopt;
+    std::string bytes;
+    bytesFor.expand(*scanner, bytes);
+    text.replace(match.from, match.to, bytes, before);
+    return match.from + bytes.size();
+}

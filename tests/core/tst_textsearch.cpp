@@ -316,6 +316,7 @@ private slots:
     void namesWhereAPatternFailsToCompile();
     void stopsAtTheMatchLimitAndChangesNothing();
     void replacesWithGroupsAsOneUndoStep();
+    void replacesOneMatchSeenInTheWholeText();
     void refusesAMalformedReplacement_data();
     void refusesAMalformedReplacement();
     void wrapsAndSaysSo();
@@ -546,6 +547,34 @@ void tst_TextSearch::replacesWithGroupsAsOneUndoStep()
     QCOMPARE(undone->removed, Offset(34));
     QCOMPARE(undone->inserted, Offset(15));
     QVERIFY(buffer.canRedo());
+}
+
+void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
+{
+    TextBuffer buffer;
+    fillInPieces(buffer, "ab ab", 2);
+    const TextSearch search(SearchQuery{"(?<=a)(b)", true, false, true, true});
+    const auto found = search.findNext(buffer, 2, false);
+    QVERIFY(found);
+    QCOMPARE(found->match, (SearchMatch{4, 5}));
+    const TextSelection before{4, 5};
+    QCOMPARE(search.replaceMatch(buffer, "[$1]", found->match, before), std::optional<Offset>(7));
+    QCOMPARE(buffer.text(), std::string("ab a[b]"));
+    // Where there is no match any more, nothing changes.
+    QCOMPARE(search.replaceMatch(buffer, "x", SearchMatch{0, 1}, before), std::nullopt);
+    QCOMPARE(search.replaceMatch(buffer, "x", SearchMatch{5, 6}, before), std::nullopt);
+    QCOMPARE(buffer.text(), std::string("ab a[b]"));
+    const auto undone = buffer.undo();
+    QVERIFY(undone);
+    QCOMPARE(undone->selection, before);
+    QCOMPARE(buffer.text(), std::string("ab ab"));
+    QVERIFY(buffer.redo());
+    QCOMPARE(buffer.text(), std::string("ab a[b]"));
+    // A non-empty match after an empty one at the same place.
+    const TextSearch stars(SearchQuery{"x*", true, false, true, true});
+    buffer.replaceAll(TextBuffer::fromBytes("axxb"));
+    QCOMPARE(stars.replaceMatch(buffer, "-", SearchMatch{1, 3}), std::optional<Offset>(2));
+    QCOMPARE(buffer.text(), std::string("a-b"));
 }
 
 void tst_TextSearch::refusesAMalformedReplacement_data()

@@ -122,6 +122,13 @@ public:
         return replaceAll(text, replacement, 0, text.size(), before, cancelled, progress);
     }
 
+    // The match `match` (as findNext or findPrevious gave it) replaced as Replace All would
+    // replace it, its groups and lookarounds seen in the whole text, as one undo step that
+    // gives back the text and `before`. Returns where the new bytes end, or nothing (and
+    // nothing changes) when that match is no longer there. Throws as replaceAll does.
+    std::optional<Offset> replaceMatch(TextBuffer& text, std::string_view replacement, SearchMatch match,
+                                       TextSelection before = {}) const;
+
     struct Matcher;  // known to the core only
 
 private:
