@@ -123,7 +123,7 @@ RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeW
         throw SearchError(errorText(error), at);
     }
     // Without JIT (a machine PCRE2 has none for) the interpreter runs the same pattern.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    pcre2_jit_compile(code, PCRE2_JIT_PARTIAL_SOFT | PCRE2_JIT_PARTIAL_HARD);
     std::uint32_t lookbehind = 0;
     std::uint32_t crOrLf = 0;
     pcre2_pattern_info(code, PCRE2_INFO_MAXLOOKBEHIND, &lookbehind);

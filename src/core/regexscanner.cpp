@@ -183,10 +183,13 @@ std::optional<SearchMatch> RegexScanner::next(Offset from, bool notEmptyAtFrom)
         if (!covers(at) || m_subject.end() < minimumEnd)
             takeSubject(at, minimumEnd);
         const bool atTextEnd = m_subject.end() == size;
-        std::uint32_t options = atTextEnd ? 0 : PCRE2_PARTIAL_HARD;
-        // PCRE2's JIT steps over the LF of a CR LF where no match could start, as the
-        // interpreter does, except in whole matching of bytes: the end of the text is matched
-        // the interpreter's way there, so that no scan finds what another one steps over.
+        // At the end of the text, soft partial matching finds what whole matching finds, but
+        // without PCRE2's search for a code unit the match must hold, which misses matches
+        // such as (?=b).*?b's in b (PCRE2 10.42): a partial match there is no match.
+        std::uint32_t options = atTextEnd ? PCRE2_PARTIAL_SOFT : PCRE2_PARTIAL_HARD;
+        // PCRE2's interpreter steps over the LF of a CR LF where no match could start; its JIT
+        // does not in every mode for bytes, so the end of the text is matched the
+        // interpreter's way there, and no scan finds what another one steps over.
         if (atTextEnd && !m_program.utf8)
             options |= PCRE2_NO_JIT;
         if (m_subject.start > 0)
@@ -200,7 +203,7 @@ std::optional<SearchMatch> RegexScanner::next(Offset from, bool notEmptyAtFrom)
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_matching->data);
             return SearchMatch{m_subject.start + ovector[0], m_subject.start + std::max(ovector[0], ovector[1])};
         }
-        if (result == PCRE2_ERROR_NOMATCH) {
+        if (result == PCRE2_ERROR_NOMATCH || (atTextEnd && result == PCRE2_ERROR_PARTIAL)) {
             if (atTextEnd)
                 return std::nullopt;
             at = m_subject.end();

@@ -31,7 +31,10 @@ public:
         pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
         pcre2_set_newline(context, PCRE2_NEWLINE_CRLF);
         pcre2_set_bsr(context, PCRE2_BSR_ANYCRLF);
-        std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_DOTSTAR_ANCHOR | (query.matchCase ? 0 : PCRE2_CASELESS);
+        // Without PCRE2's shortcuts in finding where a match may start, some of which miss
+        // matches ((?=b).*?b in b, PCRE2 10.42): the slow and obvious way.
+        std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_DOTSTAR_ANCHOR | PCRE2_NO_START_OPTIMIZE
+            | (query.matchCase ? 0 : PCRE2_CASELESS);
         if (m_utf8)
             options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP;
         int error = 0;
