@@ -201,9 +201,19 @@ TextSearch::Offset TextSearch::count(const TextBuffer::Snapshot& snapshot, const
 std::vector<SearchMatch> TextSearch::matchesIn(const TextBuffer& text, Offset from, Offset to) const
 {
     std::vector<SearchMatch> matches;
-    if (m_matcher->query.pattern.empty())
+    const SearchQuery& query = m_matcher->query;
+    if (query.pattern.empty())
         return matches;
-    const PieceSequence pieces(text, 0, text.size());
+    // The rows on screen ask for the matches that start before `to`: the scan ends a stretch
+    // past it, not at the text's end, which it would reach on every paint where nothing more
+    // matches. A literal's match ends within its length (a character more for the word
+    // boundary); a regular expression's is given a long stretch, past which a match that
+    // started on screen is cut short where it shows.
+    constexpr Offset regexStretch = 1 << 20;
+    constexpr Offset boundaryBytes = 4;
+    const Offset stretch = query.regularExpression ? regexStretch : query.pattern.size() + boundaryBytes;
+    const Offset end = to >= text.size() - std::min(text.size(), stretch) ? text.size() : to + stretch;
+    const PieceSequence pieces(text, 0, end);
     const auto scanner = m_matcher->scanner(pieces);
     forEachMatch(*scanner, std::min(from, pieces.size()), [&](const SearchMatch& match) {
         if (match.from >= to)
