@@ -1,6 +1,6 @@
 // The real main window with its open and save dialogs answered at once, driven with key events
 // the way a user's keys arrive, timed inside the process.
-//   quillstone_loadbench [--keys] [--edits] [--zoom] [--goto LINE] [--save SAVE_TO] FILE
+//   quillstone_loadbench [--keys] [--edits] [--zoom] [--goto LINE] [--find-at OFFSET,...] [--find-none] [--save SAVE_TO] FILE
 // Prints one line, field by field as each is measured, ending in "end" (a run cut short lacks it):
 //   paint=<s> answer=<s> idle=<s> hwm=<kB> base=<kB> [save=<s>] [<key figures>] end
 // or error=<message>. Times of loads are from the moment the dialog is confirmed: "paint" to the
@@ -17,6 +17,12 @@
 //   --zoom   in the middle of the text, Ctrl++ five times and Ctrl+- five times, five times over
 //   --goto   Ctrl+G, LINE in the "Go to Line" dialog, then its Enter timed as goToLine, to the pane's
 //            paint of that line
+//   --find-at OFFSET,...  a word of its own put at each offset, then, for each in turn with the
+//            caret at the start, the word in "Find" and its Enter timed as find<N>, to the paint of
+//            the match selected
+//   --find-none  a word the text lacks in "Find", its Enter timed as findNone to the end of the
+//            search (no paint follows a miss); then a letter typed into the empty "Find what",
+//            timed as firstHighlight to the pane's paint and as countDone to the count shown
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +40,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -146,6 +153,9 @@ const Key ctrlPlus {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, QStri
 const Key ctrlMinus {Qt::Key_Minus, Qt::ControlModifier, QStringLiteral("-")};
 const Key ctrlG {Qt::Key_G, Qt::ControlModifier, QStringLiteral("\x07")};
 const Key enter {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+const Key ctrlF {Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06")};
+const Key escape {Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")};
+const Key letterQ {Qt::Key_Q, Qt::ShiftModifier, QStringLiteral("Q")};
 
 struct Options {
     QString path;
@@ -154,6 +164,8 @@ struct Options {
     bool edits = false;
     bool zoom = false;
     QString goToLine;
+    QString findAt;
+    bool findNone = false;
 };
 
 class Bench : public QObject {
@@ -237,6 +249,10 @@ private:
         Key key;
         Series* series = nullptr;
         std::function<QWidget*()> target = {};
+        // Timed to the end of its handling, not to a paint.
+        bool untilHandled = false;
+        // A step that waits until this holds, the event loop running meanwhile.
+        std::function<bool()> until = {};
     };
 
     void shown(Clock::time_point painted)
@@ -289,6 +305,10 @@ private:
             zoomAtTheMiddle();
         if (!m_options.goToLine.isEmpty())
             goToLine();
+        if (!m_options.findAt.isEmpty())
+            findAt();
+        if (m_options.findNone)
+            findNone();
         if (!m_options.edits)
             return;
         for (int i = 0; i < 10; ++i) {
@@ -366,6 +386,81 @@ private:
         report("goToLine");
     }
 
+    static QString word(int number) { return QStringLiteral("QSWORD%1Z").arg(number); }
+    QLineEdit* findField() const
+    {
+        const QObject* field = m_form.findChild<QObject*>("findWhat");
+        return field ? field->findChild<QLineEdit*>() : nullptr;
+    }
+    void openFind()
+    {
+        call([this] { m_pane->setFocus(); });
+        key(ctrlF);
+        call([this] {
+            if (!findField()) {
+                print(" error=no Find dialog\n");
+                std::_Exit(1);
+            }
+        });
+    }
+    // "Find what" set to `text` with the caret at the start of the text; a moment for its count.
+    void searchFor(const QString& text)
+    {
+        call([this, text] {
+            m_pane->setSelection(0, 0);
+            findField()->setText(text);
+        });
+        pause(300);
+    }
+    void pause(int ms)
+    {
+        call([this, ms] { m_pauseUntil = Clock::now() + std::chrono::milliseconds(ms); });
+        m_steps.push_back({{}, {}, nullptr, {}, false, [this] { return Clock::now() >= m_pauseUntil; }});
+    }
+
+    void findAt()
+    {
+        const QStringList offsets = m_options.findAt.split(u',');
+        call([this, offsets] {
+            // The last first, so that each word lands at its offset.
+            for (qsizetype i = offsets.size() - 1; i >= 0; --i) {
+                const TextBuffer::Offset at = offsets[i].toULongLong();
+                m_pane->setSelection(at, at);
+                m_pane->insertBytes(word(int(i + 1)).toStdString());
+            }
+        });
+        openFind();
+        for (qsizetype i = 0; i < offsets.size(); ++i) {
+            const std::string name = "find" + std::to_string(i + 1);
+            searchFor(word(int(i + 1)));
+            m_steps.push_back({{}, enter, &m_series[name], [this] { return findField(); }});
+            report(name);
+        }
+        closeFind();
+    }
+
+    // Escape: the dialog's highlights and counts end, as the edits timed after it expect.
+    void closeFind()
+    {
+        m_steps.push_back({{}, escape, nullptr, [this] { return findField(); }});
+    }
+
+    void findNone()
+    {
+        openFind();
+        searchFor(word(0));
+        m_steps.push_back({{}, enter, &m_series["findNone"], [this] { return findField(); }, true});
+        report("findNone");
+        searchFor(QString());
+        const auto status = [this] { return m_form.findChild<QLabel*>("status"); };
+        m_steps.push_back({{}, letterQ, &m_series["firstHighlight"], [this] { return findField(); }});
+        report("firstHighlight");
+        // The status tells the count once it is in, whatever came before.
+        m_steps.push_back({{}, {}, nullptr, {}, false, [status] { return status()->text().contains(QLatin1String("match")); }});
+        call([this] { print(" countDone=%.1f", milliseconds(Clock::now() - m_countSent)); });
+        closeFind();
+    }
+
     void call(std::function<void()> call) { m_steps.push_back({std::move(call), {}}); }
     void key(const Key& key, Series* series = nullptr) { m_steps.push_back({{}, key, series}); }
     void timed(const std::string& name, const Key& pressed)
@@ -390,7 +485,15 @@ private:
 
     void nextStep()
     {
-        while (!m_steps.empty() && m_steps.front().call) {
+        while (!m_steps.empty() && (m_steps.front().call || m_steps.front().until)) {
+            if (m_steps.front().until) {
+                if (!m_steps.front().until()) {
+                    QTimer::singleShot(1, this, &Bench::nextStep);
+                    return;
+                }
+                m_steps.pop_front();
+                continue;
+            }
             const std::function<void()> call = std::move(m_steps.front().call);
             m_steps.pop_front();
             call();
@@ -409,13 +512,16 @@ private:
                     step.series->push_back({milliseconds(painted - m_sent), (processCpuSeconds() - m_sentCpu) * 1000});
                 QTimer::singleShot(keyGapMs, this, &Bench::nextStep);
             },
-            step.target ? step.target() : m_pane);
+            step.target ? step.target() : m_pane, step.untilHandled);
+        m_countSent = m_sent;
     }
 
     // Posts the key's press and release to `target` and calls `done` with the end of the first
     // paint of the pane after the press was handled.
-    void timeKey(const Key& key, std::function<void(Clock::time_point)> done, QWidget* target = nullptr)
+    void timeKey(const Key& key, std::function<void(Clock::time_point)> done, QWidget* target = nullptr,
+                 bool untilHandled = false)
     {
+        m_untilHandled = untilHandled;
         m_keyTarget = target ? target : m_pane;
         m_keyTarget->installEventFilter(this);
         m_whenPainted = std::move(done);
@@ -433,6 +539,10 @@ private:
     void keyHandled()
     {
         m_keyHandled = true;
+        if (m_untilHandled) {
+            keyPainted(Clock::now());
+            return;
+        }
         QTimer::singleShot(noPaintAfterMs, this, [this, sent = m_sent] {
             if (!m_timing || m_sent != sent)
                 return;
@@ -468,6 +578,8 @@ private:
     bool m_keyHandled = false;
     bool m_handlingKey = false;
     bool m_painting = false;
+    bool m_untilHandled = false;
+    Clock::time_point m_pauseUntil, m_countSent;
     std::optional<Clock::time_point> m_paintedWhileHandling;
 };
 
@@ -484,6 +596,10 @@ std::optional<Options> parse(const QStringList& arguments)
             options.zoom = true;
         else if (argument == QLatin1String("--goto") && i + 1 < arguments.size())
             options.goToLine = arguments[++i];
+        else if (argument == QLatin1String("--find-at") && i + 1 < arguments.size())
+            options.findAt = arguments[++i];
+        else if (argument == QLatin1String("--find-none"))
+            options.findNone = true;
         else if (argument == QLatin1String("--save") && i + 1 < arguments.size())
             options.savePath = arguments[++i];
         else if (options.path.isEmpty() && !argument.startsWith(u'-'))
@@ -503,7 +619,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const std::optional<Options> options = parse(QCoreApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--goto LINE] [--save SAVE_TO] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--goto LINE] [--find-at OFFSET,...] [--find-none] [--save SAVE_TO] FILE\n", argv[0]);
         return 2;
     }
     ScriptedBoxes boxes;

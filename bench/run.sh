@@ -159,9 +159,10 @@ for name in crlf1 crlf10 crlf100 crlf1000 line10; do
     options=()
     figures=(paint answer idle hwm base)
     case $name in
-    crlf100) options=(--keys --edits --zoom --save "$WORK/saved.fxp"); figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}" zoomMedian zoomWorst zoomCpu) ;;
+    crlf100) options=(--keys --edits --zoom --find-at 10000000,99900000 --save "$WORK/saved.fxp")
+        figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}" zoomMedian zoomWorst zoomCpu find1 find1Cpu find2 find2Cpu) ;;
     line10) options=(--keys); figures+=("${KEY_FIGURES[@]}") ;;
-    crlf1000) options=(--goto 10000000); figures+=(goToLine goToLineCpu) ;;
+    crlf1000) options=(--goto 10000000 --find-none); figures+=(goToLine goToLineCpu findNone findNoneCpu firstHighlight firstHighlightCpu countDone) ;;
     esac
     mapfile -t lines < <(ownRuns "$RUNS" "$LOADBENCH" "${options[@]}" "$WORK/$name.fxp")
     for figure in "${figures[@]}"; do OURS[$name.$figure]=$(medianOf "$figure" "${lines[@]}"); done
@@ -251,6 +252,14 @@ row "Ctrl++ / Ctrl+-, 100 MB, in the middle: median / worst of 50 (ms)" "$(keys 
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 zoomWorst)" "<=" 16)"
 row "go to line 10,000,000 of 1 GB, Enter in the dialog (ms)" "$(keys crlf1000 goToLine)" \
     "-" "-" "<= 16 ms" "$(meets "$(o crlf1000 goToLine)" "<=" 16)"
+row "find next from the start, Enter in Find: the match 10 MB on in 100 MB (ms)" "$(keys crlf100 find1)" \
+    "-" "-" "<= 16 ms" "$(meets "$(o crlf100 find1)" "<=" 16)"
+row "find next from the start: the match near the end of 100 MB (ms)" "$(keys crlf100 find2)" "-" "-" "-" "-"
+row "find next, none in 1 GB, to the end of the search (ms)" "$(keys crlf1000 findNone)" \
+    "-" "-" "<= 250 ms" "$(meets "$(o crlf1000 findNone)" "<=" 250)"
+row "a letter typed into Find, 1 GB: first highlight / count shown (ms)" \
+    "$(keys crlf1000 firstHighlight) / $(o crlf1000 countDone)" "-" "-" "<= 50 ms / <= 300 ms" \
+    "$(meets "$(o crlf1000 firstHighlight)" "<=" 50 "$(o crlf1000 countDone)" "<=" 300)"
 row "first Backspace after the 100 MB load (ms)" "$(keys crlf100 backspace)" "-" "-" "< 50 ms" \
     "$(meets "$(o crlf100 backspace)" "<" 50)"
 row "then Ctrl+A, Delete (ms)" "$(keys crlf100 selectAll) + $(keys crlf100 deleteAll)" "-" "-" "< 50 ms together" \
