@@ -142,12 +142,24 @@ std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Of
         return std::nullopt;
     const PieceSequence pieces(text, 0, text.size());
     const auto scanner = m_matcher->scanner(pieces);
-    if (const auto match = scanner->next(std::min(from, pieces.size()), true))
+    from = std::min(from, pieces.size());
+    if (const auto match = scanner->next(from, true))
         return Found{*match, false};
-    if (wrap) {
+    if (!wrap || from == 0)
+        return std::nullopt;
+    // From `from` on the text was scanned above: going on from the start needs only the matches
+    // that start before it, which for a literal end within its length (and a character for the
+    // word boundary) past it.
+    const SearchQuery& query = m_matcher->query;
+    const Offset reach = from + query.pattern.size() + 4;
+    if (query.regularExpression || reach >= pieces.size()) {
         if (const auto match = scanner->next(0, false))
             return Found{*match, true};
+        return std::nullopt;
     }
+    const PieceSequence head(text, 0, reach);
+    if (const auto match = m_matcher->scanner(head)->next(0, false); match && match->from < from)
+        return Found{*match, true};
     return std::nullopt;
 }
 
