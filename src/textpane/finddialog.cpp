@@ -157,8 +157,21 @@ void FindDialog::setMode(Mode mode)
 void FindDialog::propose(const QString& text)
 {
     m_find->setEditText(text);
-    m_find->lineEdit()->selectAll();
     m_find->setFocus();
+    m_find->lineEdit()->selectAll();
+    // The focus may still move while the dialog becomes the active window, and a line edit
+    // that loses it drops its selection: selected again once the dialog has the keys.
+    m_selectWhenActive = true;
+}
+
+void FindDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_selectWhenActive) {
+        m_selectWhenActive = false;
+        m_find->setFocus();
+        m_find->lineEdit()->selectAll();
+    }
 }
 
 void FindDialog::searchLiterally()

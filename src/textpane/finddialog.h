@@ -58,11 +58,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QCheckBox* addOption(const QString& text, const char* name, bool checked);
 
     Mode m_mode = Mode::Find;
+    bool m_selectWhenActive = false;
     QComboBox* m_find;
     QComboBox* m_replace;
     QLabel* m_replaceLabel;
