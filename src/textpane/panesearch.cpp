@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QScopeGuard>
-#include <QToolTip>
 
 #include "backgroundcount.h"
 #include "backgroundload.h"
@@ -18,8 +17,6 @@ namespace {
 
 // A selection the dialog starts with: one short line, as a search is typed.
 constexpr TextBuffer::Offset longestProposal = 256;
-// How long the note by the caret stays, when the dialog is closed.
-constexpr int noteMs = 3000;
 
 std::u16string_view units(const QString& text)
 {
@@ -50,7 +47,8 @@ QString matchesText(TextBuffer::Offset total)
 
 }
 
-PaneSearch::PaneSearch(TextPane& pane) : QObject(&pane), m_pane(pane), m_count(new BackgroundCount(this))
+PaneSearch::PaneSearch(TextPane& pane)
+    : QObject(&pane), m_pane(pane), m_count(new BackgroundCount(this))
 {
     // The keys are the pane's own, taken before its key handling sees them: not shortcuts,
     // which the main window does not have, and which a key sent to the pane would not reach.
@@ -407,8 +405,7 @@ void PaneSearch::tell(const QString& text)
     if (text.isEmpty())
         return;
     // No box for a miss: a short note by the caret, gone by itself.
-    const QRect caret = m_pane.cursorRect();
-    QToolTip::showText(m_pane.viewport()->mapToGlobal(caret.bottomLeft()), text, &m_pane, QRect(), noteMs);
+    m_pane.showNote(text);
 }
 
 std::vector<std::pair<TextBuffer::Offset, TextBuffer::Offset>> PaneSearch::highlightsIn(Offset from, Offset to) const

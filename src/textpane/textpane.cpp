@@ -166,6 +166,11 @@ void TextPane::selectFound(Offset from, Offset to)
     setPrimarySelection();
 }
 
+void TextPane::showNote(const QString& text)
+{
+    m_note->showBy(cursorRect(), text);
+}
+
 void TextPane::centreOn(Offset offset)
 {
     m_top = m_layout.walk(m_layout.rowOf(offset), -(visibleRows() / 2));

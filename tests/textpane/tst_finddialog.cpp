@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolTip>
 
 #include "finddialog.h"
 #include "textpane/textpane.h"
@@ -84,7 +83,6 @@ void tst_FindDialog::init()
 
 void tst_FindDialog::cleanup()
 {
-    QToolTip::hideText();
     m_pane.reset();
 }
 
@@ -388,7 +386,13 @@ void tst_FindDialog::missWithTheDialogClosedIsANoteByTheCaret()
     m_pane->setSelection(0, 3);
     QTest::keyClick(m_pane.get(), Qt::Key_F3);
     QCOMPARE(selection(), Selection(0, 3));
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("No match"));
+    const auto note = [this] {
+        for (const QLabel* label : m_pane->viewport()->findChildren<QLabel*>())
+            if (label->isVisible())
+                return label->text();
+        return QString();
+    };
+    QTRY_COMPARE(note(), QStringLiteral("No match"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 

@@ -60,6 +60,8 @@ public:
     // A match found: selected from `from` to the caret at `to`, in view (in the middle of the
     // pane when it was off screen) and the primary selection.
     void selectFound(Offset from, Offset to);
+    // A short note by the caret, gone by itself: what a modal box would say, without one.
+    void showNote(const QString& text);
     bool hasSelection() const { return m_anchor != m_position; }
     TextBuffer::Snapshot selectedText() const;
     // As a paste: replaces the selection, one undo step.
