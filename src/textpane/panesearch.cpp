@@ -309,6 +309,15 @@ std::optional<std::pair<TextBuffer::Offset, TextBuffer::Offset>> PaneSearch::sel
     return std::pair(from, to);
 }
 
+std::string PaneSearch::replacementBytes() const
+{
+    std::string replacement = encoded(m_find->replaceText());
+    // A regular expression's replacement is a template with escapes of its own.
+    if (m_find->escapeSequences() && !m_find->regularExpression())
+        replacement = expandEscapes(replacement, m_pane.codec());
+    return replacement;
+}
+
 void PaneSearch::replaceOne()
 {
     if (!prepare())
@@ -316,17 +325,16 @@ void PaneSearch::replaceOne()
     m_find->rememberSearch();
     m_find->rememberReplacement();
     try {
-        const std::optional<std::pair<Offset, Offset>> match = selectedMatch();
-        if (match) {
-            const std::string replacement = encoded(m_find->replaceText());
+        if (const std::optional<std::pair<Offset, Offset>> match = selectedMatch()) {
+            const std::string replacement = replacementBytes();
             const TextSearch& search = *m_search;
+            const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
             m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
-                const Offset sizeBefore = text.size();
-                const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
-                if (search.replaceAll(text, replacement, match->first, match->second, before) == 0)
+                const std::optional<Offset> end =
+                    search.replaceMatch(text, replacement, SearchMatch {match->first, match->second}, before);
+                if (!end)
                     return std::nullopt;
-                const Offset end = match->second + text.size() - sizeBefore;
-                return TextBuffer::HistoryStep {{end, end}, match->first, match->second - match->first, end - match->first};
+                return TextBuffer::HistoryStep {{*end, *end}, match->first, match->second - match->first, *end - match->first};
             });
         }
     } catch (const SearchError& error) {
@@ -358,9 +366,7 @@ void PaneSearch::replaceAllMatches()
             m_pane.setFocus();
     });
     try {
-        std::string replacement = encoded(m_find->replaceText());
-        if (m_find->escapeSequences() && !m_find->regularExpression())
-            replacement = expandEscapes(replacement, m_pane.codec());
+        const std::string replacement = replacementBytes();
         const TextSearch& search = *m_search;
         m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
             const Offset sizeBefore = text.size();

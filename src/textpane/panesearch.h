@@ -48,6 +48,7 @@ private:
     void searchChanged();
     void find(bool up);
     void replaceOne();
+    std::string replacementBytes() const;
     void replaceAllMatches();
     std::optional<std::pair<Offset, Offset>> selectedMatch() const;
     void found(Offset from, Offset to, bool wrapped, bool up);

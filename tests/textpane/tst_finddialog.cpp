@@ -435,6 +435,20 @@ void tst_FindDialog::replaceOneThenFindsOn()
     QCOMPARE(selection(), Selection(8, 11));
     m_pane->undo();
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("cat dog cat"));
+    // A group of a regular expression, and an escape in a literal's replacement.
+    alt(Qt::Key_E, "regularExpression");
+    search(QStringLiteral("c(a)t"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("[$1]"));
+    m_pane->setSelection(0, 3);
+    alt(Qt::Key_R, "replace");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("[a] dog cat"));
+    alt(Qt::Key_E, "regularExpression");
+    alt(Qt::Key_S, "escapeSequences");
+    search(QStringLiteral("cat"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("\\t"));
+    m_pane->setSelection(8, 11);
+    alt(Qt::Key_R, "replace");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("[a] dog \t"));
 }
 
 void tst_FindDialog::replaceAllIsOneUndoStep_data()
