@@ -1,6 +1,7 @@
 // The text buffer does what a plain string does: the input drives a session of edits, undos
 // and redos on both, and after every step the text, the lines both ways and byte ranges agree.
 #include "fuzzcheck.h"
+#include "fuzzinput.h"
 #include "core/textbuffer.h"
 #include "textbuffermodel.h"
 
@@ -8,34 +9,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// Takes the input a few bytes at a time; 0 once it is used up.
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-
-    bool atEnd() const { return m_at >= m_size; }
-    unsigned byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    std::string bytes(std::size_t count)
-    {
-        std::string taken;
-        while (count-- > 0 && !atEnd())
-            taken += char(byte());
-        return taken;
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_at = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Input input(data, size);
+    FuzzInput input(data, size);
     TextBuffer buffer;
     TextBufferModel model;
     const std::string start = input.bytes(input.byte());

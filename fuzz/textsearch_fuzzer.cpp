@@ -2,6 +2,7 @@
 // pieces: the input is a query, a replacement, a text and edits that cut it into pieces; the
 // count, the first match, the matches in a range and Replace All, and its undo, are compared.
 #include "fuzzcheck.h"
+#include "fuzzinput.h"
 #include "core/textbuffer.h"
 #include "core/textsearch.h"
 #include "textsearchmodel.h"
@@ -9,33 +10,9 @@
 #include <cstdint>
 #include <string>
 
-namespace {
-
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-
-    bool atEnd() const { return m_at >= m_size; }
-    unsigned byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    std::string bytes(std::size_t count)
-    {
-        std::string taken;
-        while (count-- > 0 && !atEnd())
-            taken += char(byte());
-        return taken;
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_at = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Input input(data, size);
+    FuzzInput input(data, size);
     const unsigned flags = input.byte();
     SearchQuery query;
     query.pattern = input.bytes(input.byte() % 16);

@@ -10,12 +10,7 @@ win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
 settle 1
 read -r x y w h < <(window_geometry "$win")
 
-open_button
-answer_dialog "Open effects.fxp" "$WORK/huge.fxp"
-n=0
-until [ "$(count_colour "$x" "$y" 470 200 255 0 0)" -gt 1000 ]; do
-    sleep 0.2; n=$((n + 1)); [ $n -lt 150 ] || fail "the pane does not show the file"
-done
+open_and_wait_shown "$WORK/huge.fxp"
 echo "ok: the pane shows the file"
 
 xdotool mousemove $((x + 100)) $((y + 100)) click 1

@@ -114,6 +114,17 @@ answer_dialog() {
 open_button() { xdotool mousemove $((x + 604)) $((y + 280)) click 1; }
 save_button() { xdotool mousemove $((x + 604)) $((y + 360)) click 1; }
 
+# open_and_wait_shown PATH: opens PATH through the Open button and its dialog, and waits until
+# the pane shows red text (a large file loads under the progress box first).
+open_and_wait_shown() {
+    open_button
+    answer_dialog "Open effects.fxp" "$1"
+    local n=0
+    until [ "$(count_colour "$x" "$y" 470 200 255 0 0)" -gt 1000 ]; do
+        sleep 0.2; n=$((n + 1)); [ $n -lt 150 ] || fail "the pane does not show the file"
+    done
+}
+
 # now_ms: the wall clock (date has no monotonic one) in milliseconds.
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
