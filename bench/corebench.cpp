@@ -444,11 +444,13 @@ void searchMemmem(benchmark::State& state)
     setBytes(state, text.size());
 }
 
-// The peers on the same file: grep -c -F and -P, sed for Replace All.
+// The peers on the same file: grep -c -F and -P, sed for Replace All. grep's count goes through
+// a pipe: with its output on /dev/null GNU grep stops at the first match instead of counting.
 void searchTool(benchmark::State& state)
 {
-    static const char* const commands[] = {"grep -c -F quillstone %s > /dev/null", "grep -c -P 'quill\\w+stone' %s > /dev/null",
-                                           "grep -c -P '[A-Za-z]{30}' %s > /dev/null", "sed 's/key=/Key:/g' %s > /dev/null",
+    static const char* const commands[] = {"grep -c -F quillstone %s | cat > /dev/null",
+                                           "grep -c -P 'quill\\w+stone' %s | cat > /dev/null",
+                                           "grep -c -P '[A-Za-z]{30}' %s | cat > /dev/null", "sed 's/key=/Key:/g' %s > /dev/null",
                                            "sed 's/key=/Key:/g' %s > /dev/null"};
     const std::size_t size = state.range(0) == 3 ? 100 * MB : searchSize();
     char command[512];
