@@ -1,5 +1,6 @@
 #include "core/textsearch.h"
 
+#include "foldedliteralscanner.h"
 #include "literalscanner.h"
 #include "piecesequence.h"
 #include "regexprogram.h"
@@ -54,6 +55,18 @@ bool foldsWithinAscii(std::string_view pattern)
     return true;
 }
 
+bool isAscii(std::string_view pattern)
+{
+    return std::all_of(pattern.begin(), pattern.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The most bytes a match of a literal takes: ignoring case, a letter may match one of up to
+// three bytes (k the Kelvin sign).
+TextBuffer::Offset longestLiteralMatch(const SearchQuery& query)
+{
+    return query.matchCase ? query.pattern.size() : 3 * query.pattern.size();
+}
+
 } // namespace
 
 struct TextSearch::Matcher {
@@ -63,9 +76,14 @@ struct TextSearch::Matcher {
     // An ASCII literal whose letters have no case partner beyond ASCII (as k and s have in
     // the Kelvin sign and the long s), looked for without PCRE2 while ignoring case.
     bool foldedLiteral = false;
+    // An ASCII literal with k or s ignoring case: looked for so too, and with `program` where
+    // the text holds the Kelvin sign or the long s.
+    bool foldedWithProgram = false;
 
     std::unique_ptr<SearchScanner> scanner(const PieceSequence& pieces, SearchScanner::Poll poll = {}) const
     {
+        if (foldedWithProgram)
+            return std::make_unique<FoldedLiteralScanner>(pieces, query.pattern, *program, std::move(poll));
         if (program)
             return std::make_unique<RegexScanner>(pieces, *program, std::move(poll));
         return std::make_unique<LiteralScanner>(pieces, query.pattern, foldedLiteral, std::move(poll));
@@ -122,6 +140,9 @@ TextSearch::TextSearch(SearchQuery query) : m_matcher(std::make_unique<Matcher>(
         matcher.program = std::make_unique<RegexProgram>(q.pattern, q.matchCase, q.wholeWord, q.utf8);
     } else if (!q.matchCase && !q.wholeWord && q.utf8 && foldsWithinAscii(q.pattern)) {
         matcher.foldedLiteral = true;
+    } else if (!q.matchCase && !q.wholeWord && q.utf8 && isAscii(q.pattern)) {
+        matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, true), false, false, true);
+        matcher.foldedWithProgram = true;
     } else if (!q.matchCase || q.wholeWord) {
         // Bytes that are no UTF-8 cannot be in a UTF pattern: such a literal is matched byte
         // for byte, folding ASCII only.
@@ -148,10 +169,10 @@ std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Of
     if (!wrap || from == 0)
         return std::nullopt;
     // From `from` on the text was scanned above: going on from the start needs only the matches
-    // that start before it, which for a literal end within its length (and a character for the
-    // word boundary) past it.
+    // that start before it, which for a literal end within its longest match (and a character
+    // for the word boundary) past it.
     const SearchQuery& query = m_matcher->query;
-    const Offset reach = from + query.pattern.size() + 4;
+    const Offset reach = from + longestLiteralMatch(query) + 4;
     if (query.regularExpression || reach >= pieces.size()) {
         if (const auto match = scanner->next(0, false))
             return Found{*match, true};
@@ -218,12 +239,12 @@ std::vector<SearchMatch> TextSearch::matchesIn(const TextBuffer& text, Offset fr
         return matches;
     // The rows on screen ask for the matches that start before `to`: the scan ends a stretch
     // past it, not at the text's end, which it would reach on every paint where nothing more
-    // matches. A literal's match ends within its length (a character more for the word
+    // matches. A literal's match ends within its longest match (a character more for the word
     // boundary); a regular expression's is given a long stretch, past which a match that
     // started on screen is cut short where it shows.
     constexpr Offset regexStretch = 1 << 20;
     constexpr Offset boundaryBytes = 4;
-    const Offset stretch = query.regularExpression ? regexStretch : query.pattern.size() + boundaryBytes;
+    const Offset stretch = query.regularExpression ? regexStretch : longestLiteralMatch(query) + boundaryBytes;
     const Offset end = to >= text.size() - std::min(text.size(), stretch) ? text.size() : to + stretch;
     const PieceSequence pieces(text, 0, end);
     const auto scanner = m_matcher->scanner(pieces);

@@ -38,12 +38,14 @@ std::string encodeUtf8(char32_t c)
 }
 
 // Text as a session leaves it: words, both cases of a letter that is no ASCII, CR LF, lone CR
-// and LF, zero bytes, bytes that are no UTF-8 and now and then a long line.
+// and LF, zero bytes, bytes that are no UTF-8, the Kelvin sign and the long s (which fold to k
+// and s) and now and then a long line.
 std::string randomText(std::mt19937_64& random, std::size_t length)
 {
     static const char* const parts[] = {"a", "b", "ab", "x", "c", "A", "B", " ", "_", "\r\n", "\r\n", "\r", "\n",
                                         "\xc3\xa9", "\xc3\x89", "\xff", "\xc3", std::string_view("\0", 1).data(), "7",
-                                        "cat", "Cat ", ".", "\xce\xa3", "\xcf\x83", "\xcf\x82"};
+                                        "cat", "Cat ", ".", "\xce\xa3", "\xcf\x83", "\xcf\x82",
+                                        "s", "K", "ask", "\xe2\x84\xaa", "\xc5\xbf", "\xe2\x84"};
     std::string text;
     while (text.size() < length) {
         const std::size_t part = random() % std::size(parts);
@@ -310,6 +312,7 @@ private slots:
     void expandsEscapeSequences();
     void findsWhatAPlainReadingFinds_data();
     void findsWhatAPlainReadingFinds();
+    void foldsTheKelvinSignAndTheLongSAnywhere();
     void findsTheSameInAnyPieces_data();
     void findsTheSameInAnyPieces();
     void namesWhereAPatternFailsToCompile_data();
@@ -433,6 +436,14 @@ void tst_TextSearch::findsWhatAPlainReadingFinds_data()
     QTest::newRow("single-byte set: a byte a character") << QByteArray("\xc3\xa9") << QByteArray(".") << "r8" << "0-1 1-2";
     QTest::newRow("single-byte set ignoring case") << QByteArray("ABC abc") << QByteArray("abc") << "c8" << "0-3 4-7";
     QTest::newRow("lookbehind") << QByteArray("ab xb") << QByteArray("(?<=a)b") << "r" << "1-2";
+    QTest::newRow("Kelvin sign and long s ignoring case") << QByteArray("sk S\xe2\x84\xaa \xc5\xbfk \xc5\xbf\xe2\x84\xaa")
+                                                         << QByteArray("sk") << "c" << "0-2 3-7 8-11 12-17";
+    QTest::newRow("long s ends a match") << QByteArray("as\xc5\xbf ss") << QByteArray("SS") << "c" << "1-4 5-7";
+    QTest::newRow("Kelvin sign before the first folded match") << QByteArray("\xe2\x84\xaa" "a kA") << QByteArray("ka") << "c" << "0-4 5-7";
+    QTest::newRow("Kelvin sign's bytes cut short") << QByteArray("\xe2\x84k \x84\xaak") << QByteArray("k") << "c" << "2-3 6-7";
+    QTest::newRow("Kelvin sign when case matters") << QByteArray("\xe2\x84\xaa k") << QByteArray("k") << "" << "4-5";
+    QTest::newRow("Kelvin sign, whole word") << QByteArray("\xe2\x84\xaa" "a ka kab") << QByteArray("ka") << "cw" << "0-4 5-7";
+    QTest::newRow("long s, single-byte set") << QByteArray("\xc5\xbf s") << QByteArray("s") << "c8" << "3-4";
     QTest::newRow("overlapping literal") << QByteArray("aaaa") << QByteArray("aa") << "" << "0-2 2-4";
 }
 
@@ -451,6 +462,46 @@ void tst_TextSearch::findsWhatAPlainReadingFinds()
         QCOMPARE(QByteArray::fromStdString(buffer.text()), text);
         QCOMPARE(QString::fromStdString(matchesText(allMatches(search, buffer))).trimmed(), matches);
         QCOMPARE(search.count(buffer), Offset(matches.isEmpty() ? 0 : matches.split(' ').size()));
+    }
+}
+
+// A caseless literal with k or s in a long text where the Kelvin sign and the long s turn up
+// now and then, in pieces of any size: each road finds what the regular expression finds.
+void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
+{
+    std::mt19937_64 random(7);
+    std::string text;
+    static const char* const parts[] = {"ask ", "Sky ", "as", "k", "s", "\xe2\x84\xaa", "\xc5\xbf", "\xc3\xa9"};
+    while (text.size() < 300000) {
+        text += random() % 50 == 0 ? parts[5 + random() % 3] : parts[random() % 5];
+        if (random() % 1000 == 0)
+            text += std::string(random() % 70000, 'x');
+    }
+    for (const char* const pattern : {"sk", "ASK", "k", "K S"}) {
+        const TextSearch search(SearchQuery{pattern, false, false, false, true});
+        const TextSearch reference(SearchQuery{pattern, false, false, true, true});
+        TextBuffer whole;
+        whole.replaceAll(TextBuffer::fromBytes(text));
+        const auto expected = allMatches(reference, whole);
+        QVERIFY(!expected.empty());
+        reference.replaceAll(whole, "_");
+        const std::string replaced = whole.text();
+        for (const std::size_t pieceSize : {std::size_t(0), std::size_t(7), std::size_t(4093), std::size_t(70000)}) {
+            TextBuffer pieces;
+            fillInPieces(pieces, text, pieceSize);
+            QVERIFY2(allMatches(search, pieces) == expected, pattern);
+            QCOMPARE(search.count(pieces), Offset(expected.size()));
+            // Going back from the end, match by match.
+            std::vector<SearchMatch> backwards;
+            for (auto found = search.findPrevious(pieces, pieces.size(), false); found;
+                 found = search.findPrevious(pieces, found->match.from, false))
+                backwards.push_back(found->match);
+            QVERIFY2(std::equal(backwards.rbegin(), backwards.rend(), expected.begin(), expected.end()), pattern);
+            const Offset from = 1000 + random() % 1000;
+            QVERIFY(search.findNext(pieces, from, false) == reference.findNext(pieces, from, false));
+            QCOMPARE(search.replaceAll(pieces, "_"), Offset(expected.size()));
+            QVERIFY2(pieces.text() == replaced, pattern);
+        }
     }
 }
 

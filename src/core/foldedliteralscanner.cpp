@@ -1,0 +1,94 @@
+#include "foldedliteralscanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// The UTF-8 of U+212A KELVIN SIGN and of U+017F LATIN SMALL LETTER LONG S, which Unicode
+// case folding takes to k and s.
+constexpr std::string_view kelvin = "\xE2\x84\xAA";
+constexpr std::string_view longS = "\xC5\xBF";
+
+// Where in `bytes` either of them starts first.
+std::optional<std::size_t> firstIn(std::string_view bytes)
+{
+    std::optional<std::size_t> first;
+    for (const std::string_view sequence : {kelvin, longS}) {
+        const std::string_view within = first ? bytes.substr(0, *first) : bytes;
+        if (const void* at = memmem(within.data(), within.size(), sequence.data(), sequence.size()))
+            first = std::size_t(static_cast<const char*>(at) - within.data());
+    }
+    return first;
+}
+
+} // namespace
+
+FoldedLiteralScanner::FoldedLiteralScanner(const PieceSequence& pieces, std::string_view needle,
+                                           const RegexProgram& program, Poll poll)
+    : m_pieces(pieces), m_literal(pieces, needle, true, poll), m_regex(pieces, program, std::move(poll)),
+      m_reach(3 * Offset(needle.size()))
+{
+}
+
+// Where either character starts first in [from, to) (whole within it), if it does.
+std::optional<TextBuffer::Offset> FoldedLiteralScanner::firstUnfoldedIn(Offset from, Offset to)
+{
+    for (std::size_t index = m_pieces.indexOf(from); index < m_pieces.count() && m_pieces.start(index) < to; ++index) {
+        const Offset start = m_pieces.start(index);
+        const Offset low = std::max(from, start);
+        const Offset high = std::min(to, m_pieces.end(index));
+        const std::string_view piece = m_pieces.piece(index);
+        if (const auto at = firstIn(piece.substr(std::size_t(low - start), std::size_t(high - low))))
+            return low + Offset(*at);
+        // One that straddles this piece's end.
+        const Offset end = m_pieces.end(index);
+        if (end < to) {
+            const Offset windowFrom = std::max(low, end >= 2 ? end - 2 : 0);
+            m_window.clear();
+            m_pieces.copy(windowFrom, std::min(to, end + 2), m_window);
+            if (const auto at = firstIn(m_window); at && windowFrom + Offset(*at) < end)
+                return windowFrom + Offset(*at);
+        }
+    }
+    return std::nullopt;
+}
+
+// As firstUnfoldedIn, remembering the stretch found clean so that a run of calls moving on
+// through the text looks at each byte about once.
+std::optional<TextBuffer::Offset> FoldedLiteralScanner::firstUnfolded(Offset from, Offset to)
+{
+    if (from >= m_cleanFrom && to <= m_cleanTo)
+        return std::nullopt;
+    // Going on from the clean stretch, one that starts in its last two bytes is still found.
+    const bool goesOn = from >= m_cleanFrom && from <= m_cleanTo;
+    const Offset start = goesOn ? std::max(from, m_cleanTo >= 2 ? m_cleanTo - 2 : 0) : from;
+    const auto found = firstUnfoldedIn(start, to);
+    if (!goesOn)
+        m_cleanFrom = from;
+    m_cleanTo = found ? *found : to;
+    return found;
+}
+
+std::optional<SearchMatch> FoldedLiteralScanner::next(Offset from, bool notEmptyAtFrom)
+{
+    const auto match = m_literal.next(from, notEmptyAtFrom);
+    // A match PCRE2 finds before this one, or in place of it, takes in one of the characters
+    // and so starts less than m_reach before where the character is.
+    const Offset to = match ? std::min(m_pieces.size(), match->from + m_reach) : m_pieces.size();
+    const auto unfolded = firstUnfolded(from, to);
+    m_lastByRegex = bool(unfolded);
+    if (!unfolded)
+        return match;
+    // Before `start`, every match PCRE2 finds is one the folded scan finds, and it found none.
+    Offset start = std::max(from, *unfolded >= m_reach ? *unfolded - m_reach : 0);
+    while (start > from && (m_pieces.byteAt(start) & 0xC0) == 0x80)
+        --start;
+    return m_regex.next(start, notEmptyAtFrom && start == from);
+}
+
+std::optional<std::string_view> FoldedLiteralScanner::group(unsigned number) const
+{
+    return m_lastByRegex ? m_regex.group(number) : m_literal.group(number);
+}
