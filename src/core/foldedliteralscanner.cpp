@@ -11,15 +11,28 @@ namespace {
 constexpr std::string_view kelvin = "\xE2\x84\xAA";
 constexpr std::string_view longS = "\xC5\xBF";
 
+// Where `sequence` starts first in `bytes`. memchr for its first byte, which is rare in most
+// text, runs at memory speed where glibc's memmem for a short needle does not.
+std::optional<std::size_t> firstOf(std::string_view bytes, std::string_view sequence)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const void* lead = std::memchr(bytes.data() + at, sequence[0], bytes.size() - at);
+        if (!lead)
+            return std::nullopt;
+        at = std::size_t(static_cast<const char*>(lead) - bytes.data());
+        if (bytes.substr(at, sequence.size()) == sequence)
+            return at;
+        ++at;
+    }
+    return std::nullopt;
+}
+
 // Where in `bytes` either of them starts first.
 std::optional<std::size_t> firstIn(std::string_view bytes)
 {
-    std::optional<std::size_t> first;
-    for (const std::string_view sequence : {kelvin, longS}) {
-        const std::string_view within = first ? bytes.substr(0, *first) : bytes;
-        if (const void* at = memmem(within.data(), within.size(), sequence.data(), sequence.size()))
-            first = std::size_t(static_cast<const char*>(at) - within.data());
-    }
+    const auto first = firstOf(bytes, kelvin);
+    if (const auto other = firstOf(first ? bytes.substr(0, *first) : bytes, longS))
+        return other;
     return first;
 }
 
