@@ -45,6 +45,12 @@ PIDS+=($!)
 settle
 xdotool key ctrl+End ctrl+v
 settle
+# The emoji gets a key of its own first: xdotool would otherwise map it to a spare key for each
+# press and map it back at once, and the program can read the keyboard map after it was put back,
+# which drops the press (seen now and then under load).
+spare=$(xmodmap -pke | awk 'NF == 3 { spare = $2 } END { print spare }')
+xmodmap -e "keycode $spare = U1F600"
+settle
 xdotool type --delay 20 '😀x😀'
 settle
 save_button
