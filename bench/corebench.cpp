@@ -206,7 +206,7 @@ void bufferLoad(benchmark::State& state)
 {
     const std::string path = crLfFile(std::size_t(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(TextBuffer::read(path).size());
+        benchmark::DoNotOptimize(readEffectsFile(path).size());
     setBytes(state, std::size_t(state.range(0)));
 }
 
@@ -227,7 +227,7 @@ void bufferLoadLf(benchmark::State& state)
         std::ofstream(path, std::ios::binary) << lfText(size);
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(TextBuffer::read(path).size());
+        benchmark::DoNotOptimize(readEffectsFile(path).size());
     std::remove(path.c_str());
     setBytes(state, size);
 }
@@ -236,7 +236,7 @@ TextBuffer& loadedBuffer()
 {
     static TextBuffer buffer;
     if (buffer.empty())
-        buffer.replaceAll(TextBuffer::read(crLfFile(100 * MB)));
+        buffer.replaceAll(readEffectsFile(crLfFile(100 * MB)));
     return buffer;
 }
 
@@ -244,7 +244,7 @@ TextBuffer& loadedBuffer()
 void bufferRandomEdits(benchmark::State& state)
 {
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::read(crLfFile(100 * MB)));
+    buffer.replaceAll(readEffectsFile(crLfFile(100 * MB)));
     std::mt19937_64 random(1);
     for (auto _ : state) {
         const TextBuffer::Offset at = random() % buffer.size();
@@ -285,7 +285,7 @@ void bufferDeleteAllUndo(benchmark::State& state)
 void bufferSave(benchmark::State& state)
 {
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::read(crLfFile(100 * MB)));
+    buffer.replaceAll(readEffectsFile(crLfFile(100 * MB)));
     if (state.range(0) != 0)
         buffer.insert(buffer.size() / 2, "an edit\r\n");
     for (auto _ : state) {
@@ -293,7 +293,7 @@ void bufferSave(benchmark::State& state)
         std::remove(savedFile().c_str());
         ::sync();
         state.ResumeTiming();
-        buffer.save(savedFile());
+        writeEffectsFile(savedFile(), buffer);
     }
 }
 
@@ -334,7 +334,7 @@ void bufferPeakMemory(benchmark::State& state)
         const std::uint64_t before = statusKilobytes("VmRSS:");
         {
             TextBuffer buffer;
-            buffer.replaceAll(TextBuffer::read(path));
+            buffer.replaceAll(readEffectsFile(path));
             state.counters["lines"] = double(buffer.lineCount());
         }
         perByte = double(statusKilobytes("VmHWM:") - before) * 1024 / double(100 * MB);
@@ -398,7 +398,7 @@ TextBuffer& searchBuffer(bool edited)
     static TextBuffer randomlyEdited;
     TextBuffer& buffer = edited ? randomlyEdited : plain;
     if (buffer.empty()) {
-        buffer.replaceAll(TextBuffer::read(settingsFile(searchSize())));
+        buffer.replaceAll(readEffectsFile(settingsFile(searchSize())));
         std::mt19937_64 random(7);
         for (int i = 0; edited && i < 100000; ++i) {
             const TextBuffer::Offset at = random() % buffer.size();
@@ -468,7 +468,7 @@ void searchReplaceAll(benchmark::State& state)
 {
     const std::size_t size = state.range(0) == 0 ? 100 * MB : searchSize();
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::read(settingsFile(size)));
+    buffer.replaceAll(readEffectsFile(settingsFile(size)));
     const TextSearch search(SearchQuery{"key=", true, false, false, true});
     double undoSeconds = 0;
     double added = 0;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/effectsfile.h"
 #include "core/exception.h"
 #include "controls/progressbox.h"
 #include "platform/windowmanagerclose.h"
@@ -133,7 +134,7 @@ TextBuffer::Loaded readEffectsText(const std::string& path, QWidget* window)
 {
     return readInBackground(
         [&path](const std::atomic<bool>& cancelled, const auto& progress) {
-            return TextBuffer::read(path, &cancelled, progress);
+            return readEffectsFile(path, &cancelled, progress);
         },
         window);
 }

@@ -19,6 +19,7 @@
 #include <QTextBoundaryFinder>
 
 #include "textpane/caretnote.h"
+#include "core/effectsfile.h"
 #include "backgroundload.h"
 #include "bytebox.h"
 #include "panesearch.h"
@@ -110,7 +111,7 @@ bool TextPane::loadFromFile(const std::string& path)
 
 void TextPane::saveToFile(const QString& path) const
 {
-    m_buffer.save(fileSystemPath(path));
+    writeEffectsFile(fileSystemPath(path), m_buffer);
 }
 
 void TextPane::replaceText(TextBuffer::Loaded loaded)

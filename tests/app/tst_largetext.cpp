@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "backgroundload.h"
+#include "core/effectsfile.h"
 #include "core/exception.h"
 #include "paintcounter.h"
 #include "controls/progressbox.h"
@@ -261,7 +262,7 @@ void tst_LargeText::theReadGivesWhatADirectReadGives()
     write("effects.fxp", file);
     const std::string path = QFile::encodeName(this->path("effects.fxp")).toStdString();
     TextBuffer direct;
-    direct.replaceAll(TextBuffer::read(path));
+    direct.replaceAll(readEffectsFile(path));
 
     bool boxShown = false;
     TextBuffer background;
@@ -270,7 +271,7 @@ void tst_LargeText::theReadGivesWhatADirectReadGives()
         HeldRead held([] { return TextBuffer::Loaded(); });
         const BackgroundRead slowRead = [&](const std::atomic<bool>& cancelled, const Progress& progress) {
             held.road()(cancelled, progress);
-            return TextBuffer::read(path, &cancelled, progress);
+            return readEffectsFile(path, &cancelled, progress);
         };
         whenBoxShows(this, [&](ProgressBox*) {
             boxShown = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,20 +103,19 @@ public:
     std::optional<HistoryStep> undo();
     std::optional<HistoryStep> redo();
 
-    // --- The effects file. read() and the save throw Exception with the program's messages;
-    // read() stops with EAbort once `cancelled` is true and reports its progress in bytes.
-    static Loaded read(const std::string& path, const std::atomic<bool>* cancelled = nullptr,
-                       const std::function<void(Offset done, Offset total)>& progress = {});
+    // --- Whole texts. A loaded text is built from `source`, which fills at most the room it
+    // is given and returns how many bytes it wrote, 0 at the end; `expected` is how many it is
+    // likely to give, the room reserved at first. It stops with EAbort once `cancelled` is true
+    // and reports its progress in bytes. Throws Exception with the program's messages.
+    using Source = std::function<std::size_t(char* into, std::size_t room)>;
+    static Loaded fromSource(Offset expected, const Source& source, const std::atomic<bool>* cancelled = nullptr,
+                             const std::function<void(Offset done, Offset total)>& progress = {});
     // Bytes from elsewhere (a test, the clipboard) as a loaded text, line breaks normalised.
     static Loaded fromBytes(std::string_view bytes);
     // Whether the text is byte for byte the loaded one.
     bool holds(const Loaded& loaded) const;
     // The whole text replaced at once by the loaded one; the history is cleared.
     void replaceAll(Loaded loaded);
-    // read, then replaceAll unless the text holds it already; true when the text changed.
-    bool load(const std::string& path);
-    // The text written to `path` byte for byte, nothing added or converted.
-    void save(const std::string& path) const;
 
 private:
     struct State;
@@ -153,8 +153,9 @@ public:
 
     TextBuffer::Offset size() const noexcept;
     // Whether the file went on growing while it was read: the text is what it held when it
-    // was opened, and the rest was left out.
+    // was opened, and the rest was left out. The reader of the file says so.
     bool truncated() const noexcept;
+    void markTruncated() noexcept;
 
 private:
     friend class TextBuffer;

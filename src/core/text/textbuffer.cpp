@@ -1,6 +1,5 @@
 #include "core/textbuffer.h"
 
-#include "core/effectsfile.h"
 #include "core/exception.h"
 #include "piecetree.h"
 #include "spanwriter.h"
@@ -80,6 +79,7 @@ TextBuffer::Offset TextBuffer::Loaded::size() const noexcept
 }
 
 bool TextBuffer::Loaded::truncated() const noexcept { return m_data && m_data->truncated; }
+void TextBuffer::Loaded::markTruncated() noexcept { m_data->truncated = true; }
 
 TextBuffer::Snapshot::Snapshot() = default;
 TextBuffer::Snapshot::~Snapshot() = default;
@@ -350,28 +350,6 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::redo()
 
 namespace {
 
-// Feeds a block builder from `source` (which fills at most the room it is given and returns
-// how many bytes it wrote, 0 at the end), polling `cancelled` between parts.
-template <typename Source>
-std::unique_ptr<TextBlock> buildBlock(std::uint64_t expected, Source&& source, const std::atomic<bool>* cancelled,
-                                      const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)
-{
-    TextBlockBuilder builder(expected);
-    TextBuffer::Offset done = 0;
-    for (;;) {
-        if (cancelled && cancelled->load())
-            throw EAbort();
-        const std::size_t count = source(builder.room(), builder.roomSize());
-        if (count == 0)
-            break;
-        builder.added(count);
-        done += count;
-        if (progress)
-            progress(done, std::max(done, expected));
-    }
-    return builder.finish();
-}
-
 // Bytes already in memory, handed out part by part.
 auto partsOf(std::string_view bytes)
 {
@@ -385,22 +363,31 @@ auto partsOf(std::string_view bytes)
 
 } // namespace
 
-TextBuffer::Loaded TextBuffer::read(const std::string& path, const std::atomic<bool>* cancelled,
-                                    const std::function<void(Offset, Offset)>& progress)
+// Feeds a block builder from `source`, polling `cancelled` between parts.
+TextBuffer::Loaded TextBuffer::fromSource(Offset expected, const Source& source, const std::atomic<bool>* cancelled,
+                                          const std::function<void(Offset, Offset)>& progress)
 {
+    TextBlockBuilder builder(expected);
+    Offset done = 0;
+    for (;;) {
+        if (cancelled && cancelled->load())
+            throw EAbort();
+        const std::size_t count = source(builder.room(), builder.roomSize());
+        if (count == 0)
+            break;
+        builder.added(count);
+        done += count;
+        if (progress)
+            progress(done, std::max(done, expected));
+    }
     Loaded loaded;
-    EffectsFileReader reader(path);
-    const auto readPart = [&reader](char* into, std::size_t room) { return reader.read(into, room); };
-    loaded.m_data->block = buildBlock(reader.size(), readPart, cancelled, progress);
-    loaded.m_data->truncated = reader.grew();
+    loaded.m_data->block = builder.finish();
     return loaded;
 }
 
 TextBuffer::Loaded TextBuffer::fromBytes(std::string_view bytes)
 {
-    Loaded loaded;
-    loaded.m_data->block = buildBlock(bytes.size(), partsOf(bytes), nullptr, {});
-    return loaded;
+    return fromSource(bytes.size(), partsOf(bytes));
 }
 
 bool TextBuffer::holds(const Loaded& loaded) const
@@ -429,24 +416,4 @@ void TextBuffer::replaceAll(Loaded loaded)
             state->tree.replace(0, 0, {PieceTree::piece(block, 0, block.size())});
     }
     m_state = std::move(state);
-}
-
-bool TextBuffer::load(const std::string& path)
-{
-    Loaded loaded = read(path);
-    if (holds(loaded))
-        return false;
-    replaceAll(std::move(loaded));
-    return true;
-}
-
-void TextBuffer::save(const std::string& path) const
-{
-    std::vector<std::string_view> pieces;
-    pieces.reserve(m_state->tree.pieceCount());
-    forEachPiece(0, size(), [&](std::string_view piece) {
-        pieces.push_back(piece);
-        return true;
-    });
-    writeEffectsFile(path, pieces);
 }

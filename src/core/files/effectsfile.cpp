@@ -354,3 +354,33 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
         throw cannotCreate(path);   // errno from the link or the rename
     syncFolder(folder, path);
 }
+
+TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bool>* cancelled,
+                                   const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)
+{
+    EffectsFileReader reader(path);
+    const auto readPart = [&reader](char* into, std::size_t room) { return reader.read(into, room); };
+    TextBuffer::Loaded loaded = TextBuffer::fromSource(reader.size(), readPart, cancelled, progress);
+    if (reader.grew())
+        loaded.markTruncated();
+    return loaded;
+}
+
+bool loadEffectsFile(TextBuffer& text, const std::string& path)
+{
+    TextBuffer::Loaded loaded = readEffectsFile(path);
+    if (text.holds(loaded))
+        return false;
+    text.replaceAll(std::move(loaded));
+    return true;
+}
+
+void writeEffectsFile(const std::string& path, const TextBuffer& text)
+{
+    std::vector<std::string_view> pieces;
+    text.forEachPiece(0, text.size(), [&](std::string_view piece) {
+        pieces.push_back(piece);
+        return true;
+    });
+    writeEffectsFile(path, pieces);
+}

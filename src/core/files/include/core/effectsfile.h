@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/filedescriptor.h"
+#include "core/textbuffer.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,3 +69,17 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
 
 // The same for a text in one piece.
 void writeEffectsFile(const std::string& path, std::string_view bytes);
+
+// --- The effects file as a TextBuffer's text.
+
+// The file at `path` read whole, line breaks as they are. Stops with EAbort once `cancelled` is
+// true, reports its progress in bytes, and throws as EffectsFileReader does.
+TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bool>* cancelled = nullptr,
+                                   const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {});
+
+// readEffectsFile, then the whole text replaced unless it holds the file already; true when the
+// text changed.
+bool loadEffectsFile(TextBuffer& text, const std::string& path);
+
+// The text written to `path` byte for byte, nothing added or converted.
+void writeEffectsFile(const std::string& path, const TextBuffer& text);
