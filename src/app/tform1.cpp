@@ -11,6 +11,7 @@
 #include "controls/modalboxes.h"
 #include "controls/placement.h"
 #include "controls/showablepath.h"
+#include "find/panesearch.h"
 #include "platform/windowframe.h"
 #include "screendensity.h"
 
@@ -32,6 +33,8 @@ constexpr const char* infoMessages[] = {
 TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(boxes)
 {
     setupUi(this);
+    // Find, Replace and Go to Line in the pane, with their keys.
+    new PaneSearch(*Memo1);
     setWindowIcon(QIcon(QStringLiteral(":/icons/window.png")));
     scaleToScreenDensity();
     Label1->adjustSize();

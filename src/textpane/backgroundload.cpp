@@ -1,4 +1,4 @@
-#include "backgroundload.h"
+#include "textpane/backgroundload.h"
 
 #include <chrono>
 #include <exception>

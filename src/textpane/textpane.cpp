@@ -18,11 +18,10 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 
+#include "textpane/backgroundload.h"
 #include "textpane/caretnote.h"
 #include "core/effectsfile.h"
-#include "backgroundload.h"
 #include "bytebox.h"
-#include "panesearch.h"
 #include "textclipboard.h"
 #include "textdrop.h"
 #include "textpaneaccessible.h"
@@ -80,7 +79,6 @@ TextPane::TextPane(TextCodec codec, QWidget* parent)
     viewport()->setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("text pane"));
     connect(&m_blink, &CaretBlink::changed, this, [this] { viewport()->update(cursorRect().adjusted(-2, 0, 2, 0)); });
-    new PaneSearch(*this);
     relayout();
 }
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "backgroundload.h"
+#include "textpane/backgroundload.h"
 #include "core/effectsfile.h"
 #include "core/exception.h"
 #include "paintcounter.h"

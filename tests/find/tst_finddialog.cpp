@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "finddialog.h"
+#include "find/panesearch.h"
 #include "textpane/textpane.h"
 
 namespace {
@@ -78,6 +79,7 @@ private:
 void tst_FindDialog::init()
 {
     m_pane = std::make_unique<TextPane>();
+    new PaneSearch(*m_pane);
     m_pane->resize(400, 300);
 }
 

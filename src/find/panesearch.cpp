@@ -1,4 +1,4 @@
-#include "panesearch.h"
+#include "find/panesearch.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QScopeGuard>
 
 #include "backgroundcount.h"
-#include "backgroundload.h"
+#include "textpane/backgroundload.h"
 #include "core/textsearch.h"
 #include "finddialog.h"
 #include "gotolinedialog.h"

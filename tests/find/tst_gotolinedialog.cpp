@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "gotolinedialog.h"
+#include "find/panesearch.h"
 #include "textpane/textpane.h"
 
 namespace {
@@ -54,6 +55,7 @@ private:
 void tst_GoToLineDialog::init()
 {
     m_pane = std::make_unique<TextPane>();
+    new PaneSearch(*m_pane);
     m_pane->resize(400, 300);
     m_pane->setText(numberedLines(1204));
     m_pane->show();
