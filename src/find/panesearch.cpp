@@ -144,10 +144,9 @@ void PaneSearch::showFind(bool replacing)
     FindDialog& dialog = findDialog();
     dialog.setMode(replacing ? FindDialog::Mode::Replace : FindDialog::Mode::Find);
     QString proposal = dialog.findText();
-    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
-    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
-    if (from != to && to - from <= longestProposal) {
-        const std::string selected = m_pane.buffer().text(from, to);
+    const ByteSpan selection = m_pane.selection().span();
+    if (!selection.empty() && selection.size() <= longestProposal) {
+        const std::string selected = m_pane.buffer().text(selection.from, selection.to);
         if (selected.find_first_of("\r\n") == std::string::npos)
             proposal = QString::fromStdU16String(m_pane.codec().decode(selected));
     }
@@ -232,8 +231,7 @@ void PaneSearch::find(bool up)
     if (!prepare())
         return;
     m_find->rememberSearch();
-    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
-    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
+    const ByteSpan selection = m_pane.selection().span();
     const bool wrap = m_find->wrapAround();
     std::optional<TextSearch::Found> found;
     try {
@@ -245,7 +243,7 @@ void PaneSearch::find(bool up)
         const KeepActive keep(m_find);
         runInBackground(
             [&](const std::atomic<bool>&, const auto&) {
-                found = up ? search.findPrevious(text, from, wrap) : search.findNext(text, to, wrap);
+                found = up ? search.findPrevious(text, selection.from, wrap) : search.findNext(text, selection.to, wrap);
             },
             m_pane.window(), QStringLiteral("Searching ..."));
     } catch (const SearchError& error) {
@@ -287,26 +285,24 @@ void PaneSearch::findAgain(bool up)
 
 void PaneSearch::findSelected()
 {
-    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
-    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
-    if (from == to)
+    const ByteSpan selection = m_pane.selection().span();
+    if (selection.empty())
         return;
     FindDialog& dialog = findDialog();
     dialog.searchLiterally();
-    dialog.propose(QString::fromStdU16String(m_pane.codec().decode(m_pane.buffer().text(from, to))));
+    dialog.propose(QString::fromStdU16String(m_pane.codec().decode(m_pane.buffer().text(selection.from, selection.to))));
     find(false);
 }
 
-std::optional<std::pair<TextBuffer::Offset, TextBuffer::Offset>> PaneSearch::selectedMatch() const
+std::optional<ByteSpan> PaneSearch::selectedMatch() const
 {
-    const Offset from = std::min(m_pane.anchorPosition(), m_pane.cursorPosition());
-    const Offset to = std::max(m_pane.anchorPosition(), m_pane.cursorPosition());
-    if (from == to)
+    const ByteSpan selection = m_pane.selection().span();
+    if (selection.empty())
         return std::nullopt;
-    const std::optional<TextSearch::Found> found = m_search->findNext(m_pane.buffer(), from, false);
-    if (!found || found->match.from != from || found->match.to != to)
+    const std::optional<TextSearch::Found> found = m_search->findNext(m_pane.buffer(), selection.from, false);
+    if (!found || found->match != selection)
         return std::nullopt;
-    return std::pair(from, to);
+    return selection;
 }
 
 std::string PaneSearch::replacementBytes() const
@@ -325,16 +321,15 @@ void PaneSearch::replaceOne()
     m_find->rememberSearch();
     m_find->rememberReplacement();
     try {
-        if (const std::optional<std::pair<Offset, Offset>> match = selectedMatch()) {
+        if (const std::optional<ByteSpan> match = selectedMatch()) {
             const std::string replacement = replacementBytes();
             const TextSearch& search = *m_search;
-            const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
+            const TextSelection before = m_pane.selection();
             m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
-                const std::optional<Offset> end =
-                    search.replaceMatch(text, replacement, SearchMatch {match->first, match->second}, before);
+                const std::optional<Offset> end = search.replaceMatch(text, replacement, *match, before);
                 if (!end)
                     return std::nullopt;
-                return TextBuffer::HistoryStep {{*end, *end}, match->first, match->second - match->first, *end - match->first};
+                return TextBuffer::HistoryStep {{*end, *end}, match->from, match->size(), *end - match->from};
             });
         }
     } catch (const SearchError& error) {
@@ -351,9 +346,9 @@ void PaneSearch::replaceAllMatches()
     m_find->rememberSearch();
     m_find->rememberReplacement();
     const bool inSelection = m_find->inSelection();
-    const TextSelection before {m_pane.anchorPosition(), m_pane.cursorPosition()};
-    const Offset from = inSelection ? std::min(before.anchor, before.position) : 0;
-    const Offset to = inSelection ? std::max(before.anchor, before.position) : m_pane.buffer().size();
+    const TextSelection before = m_pane.selection();
+    const Offset from = inSelection ? before.start() : 0;
+    const Offset to = inSelection ? before.end() : m_pane.buffer().size();
     std::optional<Offset> replaced;
     // The text changes on the worker: meanwhile nothing on this thread may read it, so the pane
     // neither paints nor blinks its caret until it has been told of the change.
@@ -414,17 +409,14 @@ void PaneSearch::tell(const QString& text)
     m_pane.showNote(text);
 }
 
-std::vector<std::pair<TextBuffer::Offset, TextBuffer::Offset>> PaneSearch::highlightsIn(Offset from, Offset to) const
+std::vector<ByteSpan> PaneSearch::highlightsIn(Offset from, Offset to) const
 {
-    std::vector<std::pair<Offset, Offset>> spans;
     if (!m_search || !m_find || !m_find->isVisible())
-        return spans;
+        return {};
     try {
-        for (const SearchMatch& match : m_search->matchesIn(m_pane.buffer(), from, to))
-            spans.emplace_back(match.from, match.to);
+        return m_search->matchesIn(m_pane.buffer(), from, to);
     } catch (const SearchError&) {
         // A limit hit is told by the search itself; the screen shows no half answer.
-        spans.clear();
+        return {};
     }
-    return spans;
 }

@@ -299,7 +299,7 @@ void TextPane::changeBuffer(const std::function<std::optional<TextBuffer::Histor
     afterHistoryStep(linesBefore, change(m_buffer));
 }
 
-void TextPane::setHighlights(std::function<std::vector<Span>(Offset from, Offset to)> highlights)
+void TextPane::setHighlights(Highlights highlights)
 {
     m_highlights = std::move(highlights);
     viewport()->update();
@@ -665,7 +665,7 @@ void TextPane::paintEvent(QPaintEvent* event)
     const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
 
     // The search's matches on screen, under the selection.
-    std::vector<Span> found;
+    std::vector<ByteSpan> found;
     if (m_highlights) {
         const RowPos last = m_layout.walk(m_top, visibleRows());
         const Offset end = m_layout.pieceStart(last.line, last.piece) + m_layout.piece(last.line, last.piece).bytes();

@@ -103,7 +103,7 @@ void TextPaneAccessible::selection(int selectionIndex, int* startOffset, int* en
     *endOffset = 0;
     if (selectionIndex != 0 || !pane().hasSelection())
         return;
-    const auto [from, to] = std::minmax({pane().anchorPosition(), pane().cursorPosition()});
+    const auto [from, to] = pane().selection().span();
     *startOffset = toInt(m_map.unitsBefore(from));
     *endOffset = toInt(m_map.unitsBefore(to));
 }
@@ -328,7 +328,7 @@ void TextPaneAccessible::selectionChanged()
 {
     if (!QAccessible::isActive())
         return;
-    const auto [from, to] = std::minmax({pane().anchorPosition(), pane().cursorPosition()});
+    const auto [from, to] = pane().selection().span();
     QAccessibleTextSelectionEvent event(widget(), toInt(m_map.unitsBefore(from)), toInt(m_map.unitsBefore(to)));
     event.setCursorPosition(cursorPosition());
     QAccessible::updateAccessibility(&event);

@@ -1,7 +1,5 @@
 #include "textpanemenu.h"
 
-#include <algorithm>
-
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -38,9 +36,7 @@ void addAction(QMenu* menu, const QString& name, const QString& text, bool enabl
 
 bool allSelected(const TextPane& pane)
 {
-    const TextBuffer::Offset anchor = pane.anchorPosition();
-    const TextBuffer::Offset position = pane.cursorPosition();
-    return std::min(anchor, position) == 0 && std::max(anchor, position) == pane.buffer().size();
+    return pane.selection().span() == ByteSpan{0, pane.buffer().size()};
 }
 
 }

@@ -84,7 +84,7 @@ std::optional<TextBuffer::Offset> FoldedLiteralScanner::firstUnfolded(Offset fro
     return found;
 }
 
-std::optional<SearchMatch> FoldedLiteralScanner::next(Offset from, bool notEmptyAtFrom)
+std::optional<ByteSpan> FoldedLiteralScanner::next(Offset from, bool notEmptyAtFrom)
 {
     const auto match = m_literal.next(from, notEmptyAtFrom);
     // A match PCRE2 finds before this one, or in place of it, takes in one of the characters

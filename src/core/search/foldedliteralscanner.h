@@ -13,7 +13,7 @@ public:
     // `program` is the literal quoted, ignoring case, for UTF-8.
     FoldedLiteralScanner(const PieceSequence& pieces, std::string_view needle, const RegexProgram& program, Poll poll);
 
-    std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) override;
+    std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
     Offset afterCharacter(Offset offset) const override { return m_regex.afterCharacter(offset); }
 

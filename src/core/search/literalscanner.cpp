@@ -19,7 +19,7 @@ const char* LiteralScanner::find(const char* begin, const char* end) const noexc
     return m_folded ? findFoldedLiteral(begin, end, m_needle) : findLiteral(begin, end, m_needle);
 }
 
-std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
+std::optional<ByteSpan> LiteralScanner::next(Offset from, bool)
 {
     const std::size_t length = m_needle.size();
     if (length == 0)
@@ -35,11 +35,11 @@ std::optional<SearchMatch> LiteralScanner::next(Offset from, bool)
         if (at + length <= piece.size()) {
             if (const char* found = find(piece.data() + at, piece.data() + piece.size())) {
                 const Offset begin = start + Offset(found - piece.data());
-                return SearchMatch{begin, begin + length};
+                return ByteSpan{begin, begin + length};
             }
         }
         if (const auto begin = acrossEnd(index, from))
-            return SearchMatch{*begin, *begin + length};
+            return ByteSpan{*begin, *begin + length};
     }
     return std::nullopt;
 }

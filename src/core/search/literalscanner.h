@@ -11,7 +11,7 @@ public:
     // With `folded`, ASCII letters match in either case (the needle is ASCII).
     LiteralScanner(const PieceSequence& pieces, std::string_view needle, bool folded, Poll poll);
 
-    std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) override;
+    std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
     Offset afterCharacter(Offset offset) const override { return offset + 1; }
 

@@ -172,7 +172,7 @@ void RegexScanner::takeSubject(Offset from, Offset minimumEnd)
     m_subject.bytes = m_subject.copy;
 }
 
-std::optional<SearchMatch> RegexScanner::next(Offset from, bool notEmptyAtFrom)
+std::optional<ByteSpan> RegexScanner::next(Offset from, bool notEmptyAtFrom)
 {
     const Offset size = m_pieces.size();
     if (from > size)
@@ -201,7 +201,7 @@ std::optional<SearchMatch> RegexScanner::next(Offset from, bool notEmptyAtFrom)
                                        m_matching->data, m_matching->context);
         if (result >= 0) {
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_matching->data);
-            return SearchMatch{m_subject.start + ovector[0], m_subject.start + std::max(ovector[0], ovector[1])};
+            return ByteSpan{m_subject.start + ovector[0], m_subject.start + std::max(ovector[0], ovector[1])};
         }
         if (result == PCRE2_ERROR_NOMATCH || (atTextEnd && result == PCRE2_ERROR_PARTIAL)) {
             if (atTextEnd)

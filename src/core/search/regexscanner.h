@@ -17,7 +17,7 @@ public:
     RegexScanner(const PieceSequence& pieces, const RegexProgram& program, Poll poll);
     ~RegexScanner() override;
 
-    std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) override;
+    std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
     Offset afterCharacter(Offset offset) const override;
 

@@ -20,7 +20,7 @@ public:
     virtual ~SearchScanner() = default;
     // The first match that starts at `from` or after it; not an empty one at `from` when
     // `notEmptyAtFrom`.
-    virtual std::optional<SearchMatch> next(Offset from, bool notEmptyAtFrom) = 0;
+    virtual std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) = 0;
     // The bytes of group `number` of the last match, or nothing when it took no part.
     virtual std::optional<std::string_view> group(unsigned number) const = 0;
     // Where a scan that starts a character on from `offset` starts: after the character there.

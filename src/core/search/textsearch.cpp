@@ -104,9 +104,9 @@ struct TextSearch::Matcher {
 
     // The match starting last at `low` or after that starts before `startLimit` and ends by
     // `endLimit`.
-    std::optional<SearchMatch> lastIn(SearchScanner& scanner, Offset low, Offset startLimit, Offset endLimit) const
+    std::optional<ByteSpan> lastIn(SearchScanner& scanner, Offset low, Offset startLimit, Offset endLimit) const
     {
-        std::optional<SearchMatch> best;
+        std::optional<ByteSpan> best;
         for (auto match = scanner.next(low, false); match && match->from < startLimit;
              match = scanner.next(scanner.afterCharacter(match->from), false)) {
             if (match->to <= endLimit)
@@ -115,7 +115,7 @@ struct TextSearch::Matcher {
         return best;
     }
 
-    std::optional<SearchMatch> previous(const PieceSequence& pieces, Offset before) const
+    std::optional<ByteSpan> previous(const PieceSequence& pieces, Offset before) const
     {
         const auto scan = scanner(pieces);
         Offset high = before;
@@ -208,7 +208,7 @@ TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequen
         return 0;
     const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
     Offset count = 0;
-    forEachMatch(*scanner, 0, [&](const SearchMatch&) {
+    forEachMatch(*scanner, 0, [&](const ByteSpan&) {
         ++count;
         return true;
     });
@@ -231,9 +231,9 @@ TextSearch::Offset TextSearch::count(const TextBuffer::Snapshot& snapshot, const
     return countIn(*m_matcher, PieceSequence(snapshot), cancelled, progress);
 }
 
-std::vector<SearchMatch> TextSearch::matchesIn(const TextBuffer& text, Offset from, Offset to) const
+std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from, Offset to) const
 {
-    std::vector<SearchMatch> matches;
+    std::vector<ByteSpan> matches;
     const SearchQuery& query = m_matcher->query;
     if (query.pattern.empty())
         return matches;
@@ -248,7 +248,7 @@ std::vector<SearchMatch> TextSearch::matchesIn(const TextBuffer& text, Offset fr
     const Offset end = to >= text.size() - std::min(text.size(), stretch) ? text.size() : to + stretch;
     const PieceSequence pieces(text, 0, end);
     const auto scanner = m_matcher->scanner(pieces);
-    forEachMatch(*scanner, std::min(from, pieces.size()), [&](const SearchMatch& match) {
+    forEachMatch(*scanner, std::min(from, pieces.size()), [&](const ByteSpan& match) {
         if (match.from >= to)
             return false;
         matches.push_back(match);
@@ -271,7 +271,7 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
     std::string bytes;
     const Offset count = text.replaceSpans(from, to, [&](const TextBuffer::SpanReplacer& replace) {
-        forEachMatch(*scanner, 0, [&](const SearchMatch& match) {
+        forEachMatch(*scanner, 0, [&](const ByteSpan& match) {
             bytes.clear();
             bytesFor.expand(*scanner, bytes);
             replace(from + match.from, from + match.to, bytes);
@@ -284,7 +284,7 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
 }
 
 std::optional<TextSearch::Offset> TextSearch::replaceMatch(TextBuffer& text, std::string_view replacement,
-                                                          SearchMatch match, TextSelection before) const
+                                                          ByteSpan match, TextSelection before) const
 {
     const Matcher& matcher = *m_matcher;
     if (matcher.query.pattern.empty() || match.to < match.from || match.to > text.size())

@@ -64,7 +64,7 @@ public:
 
     // The first match at `from` or after, not an empty one at `from` when `notEmpty`. Throws
     // SearchError when PCRE2 runs into a limit.
-    std::optional<SearchMatch> next(const std::string& text, Offset from, bool notEmpty) const
+    std::optional<ByteSpan> next(const std::string& text, Offset from, bool notEmpty) const
     {
         if (m_query.pattern.empty() || from > text.size())
             return std::nullopt;
@@ -72,7 +72,7 @@ public:
             const auto at = text.find(m_query.pattern, std::size_t(from));
             if (at == std::string::npos)
                 return std::nullopt;
-            return SearchMatch{at, at + m_query.pattern.size()};
+            return ByteSpan{at, at + m_query.pattern.size()};
         }
         const int result = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
                                        notEmpty ? PCRE2_NOTEMPTY_ATSTART : 0, m_data, nullptr);
@@ -81,7 +81,7 @@ public:
         if (result < 0)
             throw SearchError("limit");
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_data);
-        return SearchMatch{ovector[0], ovector[1]};
+        return ByteSpan{ovector[0], ovector[1]};
     }
 
     // The bytes of group `number` of the last match of next().
@@ -98,9 +98,9 @@ public:
     }
 
     // Perl's s///g from `from`.
-    std::vector<SearchMatch> all(const std::string& text, Offset from = 0) const
+    std::vector<ByteSpan> all(const std::string& text, Offset from = 0) const
     {
-        std::vector<SearchMatch> found;
+        std::vector<ByteSpan> found;
         bool notEmpty = false;
         while (const auto match = next(text, from, notEmpty)) {
             found.push_back(*match);
@@ -111,18 +111,18 @@ public:
     }
 
     // Every place a match starts, each with the match a scan from there finds.
-    std::vector<SearchMatch> everyStart(const std::string& text) const
+    std::vector<ByteSpan> everyStart(const std::string& text) const
     {
-        std::vector<SearchMatch> found;
+        std::vector<ByteSpan> found;
         for (auto match = next(text, 0, false); match; match = next(text, afterCharacter(text, match->from), false))
             found.push_back(*match);
         return found;
     }
 
-    std::optional<SearchMatch> previous(const std::string& text, Offset before) const
+    std::optional<ByteSpan> previous(const std::string& text, Offset before) const
     {
-        std::optional<SearchMatch> best;
-        for (const SearchMatch& match : everyStart(text)) {
+        std::optional<ByteSpan> best;
+        for (const ByteSpan& match : everyStart(text)) {
             if (match.from < before && match.to <= before)
                 best = match;
         }

@@ -145,10 +145,10 @@ RandomQuery randomQuery(std::mt19937_64& random, const std::string& text)
     return q;
 }
 
-std::string matchesText(const std::vector<SearchMatch>& matches)
+std::string matchesText(const std::vector<ByteSpan>& matches)
 {
     std::string out;
-    for (const SearchMatch& match : matches)
+    for (const ByteSpan& match : matches)
         out += std::to_string(match.from) + "-" + std::to_string(match.to) + " ";
     return out;
 }
@@ -202,8 +202,8 @@ std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const Rand
     for (int probe = 0; probe < 4; ++probe) {
         const Offset from = random() % (size + 2);
         const Offset to = from + random() % 200;
-        std::vector<SearchMatch> inRange;
-        for (const SearchMatch& match : model.all(text, std::min(from, size))) {
+        std::vector<ByteSpan> inRange;
+        for (const ByteSpan& match : model.all(text, std::min(from, size))) {
             if (match.from >= to)
                 break;
             inRange.push_back(match);
@@ -282,7 +282,7 @@ QString runSearchSession(std::uint64_t seed)
     return {};
 }
 
-std::vector<SearchMatch> allMatches(const TextSearch& search, const TextBuffer& buffer)
+std::vector<ByteSpan> allMatches(const TextSearch& search, const TextBuffer& buffer)
 {
     return search.matchesIn(buffer, 0, buffer.size() + 1);
 }
@@ -492,7 +492,7 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
             QVERIFY2(allMatches(search, pieces) == expected, pattern);
             QCOMPARE(search.count(pieces), Offset(expected.size()));
             // Going back from the end, match by match.
-            std::vector<SearchMatch> backwards;
+            std::vector<ByteSpan> backwards;
             for (auto found = search.findPrevious(pieces, pieces.size(), false); found;
                  found = search.findPrevious(pieces, found->match.from, false))
                 backwards.push_back(found->match);
@@ -607,13 +607,13 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
     const TextSearch search(SearchQuery{"(?<=a)(b)", true, false, true, true});
     const auto found = search.findNext(buffer, 2, false);
     QVERIFY(found);
-    QCOMPARE(found->match, (SearchMatch{4, 5}));
+    QCOMPARE(found->match, (ByteSpan{4, 5}));
     const TextSelection before{4, 5};
     QCOMPARE(search.replaceMatch(buffer, "[$1]", found->match, before), std::optional<Offset>(7));
     QCOMPARE(buffer.text(), std::string("ab a[b]"));
     // Where there is no match any more, nothing changes.
-    QCOMPARE(search.replaceMatch(buffer, "x", SearchMatch{0, 1}, before), std::nullopt);
-    QCOMPARE(search.replaceMatch(buffer, "x", SearchMatch{5, 6}, before), std::nullopt);
+    QCOMPARE(search.replaceMatch(buffer, "x", ByteSpan{0, 1}, before), std::nullopt);
+    QCOMPARE(search.replaceMatch(buffer, "x", ByteSpan{5, 6}, before), std::nullopt);
     QCOMPARE(buffer.text(), std::string("ab a[b]"));
     const auto undone = buffer.undo();
     QVERIFY(undone);
@@ -624,7 +624,7 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
     // A non-empty match after an empty one at the same place.
     const TextSearch stars(SearchQuery{"x*", true, false, true, true});
     buffer.replaceAll(TextBuffer::fromBytes("axxb"));
-    QCOMPARE(stars.replaceMatch(buffer, "-", SearchMatch{1, 3}), std::optional<Offset>(2));
+    QCOMPARE(stars.replaceMatch(buffer, "-", ByteSpan{1, 3}), std::optional<Offset>(2));
     QCOMPARE(buffer.text(), std::string("a-b"));
 }
 

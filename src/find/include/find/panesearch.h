@@ -50,13 +50,13 @@ private:
     void replaceOne();
     std::string replacementBytes() const;
     void replaceAllMatches();
-    std::optional<std::pair<Offset, Offset>> selectedMatch() const;
+    std::optional<ByteSpan> selectedMatch() const;
     void found(Offset from, Offset to, bool wrapped, bool up);
     void startCount(std::optional<Offset> matchStart);
     void counted(Offset total, Offset before);
     void tell(const QString& text);
     std::string encoded(const QString& text) const;
-    std::vector<std::pair<Offset, Offset>> highlightsIn(Offset from, Offset to) const;
+    std::vector<ByteSpan> highlightsIn(Offset from, Offset to) const;
 
     TextPane& m_pane;
     QPointer<GoToLineDialog> m_goToLine;

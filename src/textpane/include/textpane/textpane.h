@@ -54,6 +54,7 @@ public:
 
     Offset cursorPosition() const { return m_position; }
     Offset anchorPosition() const { return m_anchor; }
+    TextSelection selection() const { return {m_anchor, m_position}; }
     void setSelection(Offset anchor, Offset position);
     // The caret at `offset` with no selection, its row in the middle of the pane.
     void showCentred(Offset offset);
@@ -70,9 +71,9 @@ public:
     // returning what it did, or nothing when it changed nothing: shown as an undo step is.
     void changeBuffer(const std::function<std::optional<TextBuffer::HistoryStep>(TextBuffer&)>& change);
 
-    // Byte ranges [first, second) to mark as found, asked at each paint for the span on screen.
-    using Span = std::pair<Offset, Offset>;
-    void setHighlights(std::function<std::vector<Span>(Offset from, Offset to)> highlights);
+    // Byte ranges to mark as found, asked at each paint for the span on screen.
+    using Highlights = std::function<std::vector<ByteSpan>(Offset from, Offset to)>;
+    void setHighlights(Highlights highlights);
 
     // In viewport coordinates; a caret or character off screen gets a rectangle outside it.
     QRect cursorRect() const;
@@ -170,7 +171,7 @@ private:
 
     TextCodec m_codec;
     TextBuffer m_buffer;
-    std::function<std::vector<Span>(Offset from, Offset to)> m_highlights;
+    Highlights m_highlights;
     mutable PaneLayout m_layout;   // a cache, filled by const queries too
     CaretBlink m_blink;
     PaneZoom m_zoom;

@@ -54,13 +54,6 @@ private:
 std::string expandEscapes(std::string_view typed, const std::function<std::string(char32_t)>& encode);
 std::string expandEscapes(std::string_view typed, const TextCodec& codec);
 
-// Byte ranges [from, to) of the text.
-struct SearchMatch {
-    TextBuffer::Offset from = 0;
-    TextBuffer::Offset to = 0;
-    friend bool operator==(const SearchMatch&, const SearchMatch&) = default;
-};
-
 // A query made ready to run over a TextBuffer or a snapshot of one. It never joins the text:
 // it scans the pieces where they lie, and a match that straddles pieces is found as in one
 // contiguous text. The matches of a text are those a scan from its start finds one after the
@@ -84,7 +77,7 @@ public:
     const SearchQuery& query() const noexcept;
 
     struct Found {
-        SearchMatch match;
+        ByteSpan match;
         bool wrapped = false;  // found only by going on from the other end of the text
         friend bool operator==(const Found&, const Found&) = default;
     };
@@ -105,7 +98,7 @@ public:
                  const Progress& progress = {}) const;
 
     // The matches a scan from `from` finds that start before `to`: the rows on screen.
-    std::vector<SearchMatch> matchesIn(const TextBuffer& text, Offset from, Offset to) const;
+    std::vector<ByteSpan> matchesIn(const TextBuffer& text, Offset from, Offset to) const;
 
     // Every match in [from, to) (taken as the whole text to search: ^ matches at `from`)
     // replaced, as one undo step that gives back the text and `before`. For a regular
@@ -126,7 +119,7 @@ public:
     // replace it, its groups and lookarounds seen in the whole text, as one undo step that
     // gives back the text and `before`. Returns where the new bytes end, or nothing (and
     // nothing changes) when that match is no longer there. Throws as replaceAll does.
-    std::optional<Offset> replaceMatch(TextBuffer& text, std::string_view replacement, SearchMatch match,
+    std::optional<Offset> replaceMatch(TextBuffer& text, std::string_view replacement, ByteSpan match,
                                        TextSelection before = {}) const;
 
     struct Matcher;  // known to the core only

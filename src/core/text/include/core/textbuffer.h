@@ -10,13 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bytespan.h"
+
 class TextBlock;
 
 // The caret and the selection's other end, as byte offsets, recorded with each undo step so
-// that undo and redo can put them back.
+// that undo and redo can put them back. The caret may stand before the anchor or after it; the
+// selected bytes are span(), in the text's order.
 struct TextSelection {
     std::uint64_t anchor = 0;
     std::uint64_t position = 0;
+
+    std::uint64_t start() const noexcept { return anchor < position ? anchor : position; }
+    std::uint64_t end() const noexcept { return anchor < position ? position : anchor; }
+    bool empty() const noexcept { return anchor == position; }
+    ByteSpan span() const noexcept { return {start(), end()}; }
     friend bool operator==(const TextSelection&, const TextSelection&) = default;
 };
 
