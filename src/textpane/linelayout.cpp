@@ -10,6 +10,11 @@
 
 UnitBytes::UnitBytes(const TextCodec& codec) : m_codec(codec), m_bytes(0x10000, 0) {}
 
+void UnitBytes::forget()
+{
+    std::fill(m_bytes.begin(), m_bytes.end(), std::uint8_t(0));
+}
+
 std::vector<std::uint32_t> UnitBytes::offsets(std::u16string_view text)
 {
     std::vector<std::uint32_t> offsets(text.size() + 1);

@@ -28,6 +28,12 @@ void PaneLayout::clear()
     m_rows.clear();
 }
 
+void PaneLayout::codecChanged()
+{
+    m_unitBytes.forget();
+    clear();
+}
+
 void PaneLayout::edited(Offset firstLine, Offset removedLines, Offset insertedLines)
 {
     std::vector<std::pair<Offset, LineLayout>> moved;

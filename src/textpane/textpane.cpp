@@ -140,6 +140,21 @@ void TextPane::replaceAll(TextBuffer::Loaded loaded)
     announceHistory();
 }
 
+void TextPane::setCodec(TextCodec codec)
+{
+    if (codec == m_codec)
+        return;
+    const Offset top = offsetAt(QPoint(margin, margin));
+    m_codec = std::move(codec);
+    m_layout.codecChanged();
+    m_top = m_layout.rowOf(snapped(top));
+    m_desiredX = -1;
+    setCaret(snapped(m_anchor), snapped(m_position));
+    updateScrollBar();
+    viewport()->update();
+    emit codecChanged();
+}
+
 // --- Selection
 
 void TextPane::setSelection(Offset anchor, Offset position)

@@ -8,6 +8,7 @@
 #include "core/linebreaks.h"
 #include "showableunits.h"
 #include "core/textcodec.h"
+#include "unheldcharacter.h"
 #include "textpane/textpane.h"
 
 namespace {
@@ -61,6 +62,8 @@ TextPaneAccessible::TextPaneAccessible(TextPane* pane)
     QObject::connect(pane, &TextPane::textEdited, context,
                      [this](Offset at, Offset removed, Offset inserted) { textEdited(at, removed, inserted); });
     QObject::connect(pane, &TextPane::textReplaced, context, [this] { textReplaced(); });
+    // Read in another set, the same bytes are other characters.
+    QObject::connect(pane, &TextPane::codecChanged, context, [this] { textReplaced(); });
     QObject::connect(pane, &TextPane::cursorPositionChanged, context, [this] { cursorMoved(); });
     QObject::connect(pane, &TextPane::selectionChanged, context, [this] { selectionChanged(); });
 }
@@ -262,8 +265,15 @@ void TextPaneAccessible::insertText(int offset, const QString& text)
     replaceText(offset, offset, text);
 }
 
+// A character the text's set cannot hold is refused as a typed one is: nothing changes, and
+// the note by the caret names it.
 void TextPaneAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    if (const std::optional<char32_t> unheld = pane().codec().firstUnheld(units)) {
+        pane().showNote(unheldCharacterNote(*unheld, pane().codec().charsetName()));
+        return;
+    }
     pane().setSelection(byteOf(startOffset), byteOf(endOffset));
     if (text.isEmpty())
         pane().deleteSelection();

@@ -1,6 +1,7 @@
 #include <clocale>
 #include <functional>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDrag>
 #include <QFile>
@@ -88,6 +89,9 @@ private slots:
     void dragHeldAtTheBottomScrolls();
     void movingTheSelection_data();
     void movingTheSelection();
+    void switchingTheSetKeepsBytesHistoryAndCaret();
+    void insertsInTheTextsSet_data();
+    void insertsInTheTextsSet();
 
 private:
     void show(const QByteArray& text, QSize size = QSize(300, 200));
@@ -125,7 +129,7 @@ void tst_TextPane::show(const QByteArray& text, QSize size)
 
 void tst_TextPane::laidOutAsAfresh()
 {
-    TextPane fresh;
+    TextPane fresh(m_pane->codec());
     // At the pane's zoom, if any: the fresh pane's own font is the size shown.
     fresh.setFont(m_pane->inputMethodQuery(Qt::ImFont).value<QFont>());
     fresh.resize(m_pane->size());
@@ -1060,6 +1064,115 @@ void tst_TextPane::aCharacterTheCharsetCannotHoldIsNotInserted()
             qAbs(shown->geometry().bottom() - m_pane->cursorRect().top()) < 10);
     QVERIFY(m_pane->hasFocus());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// The same bytes read in another set: nothing changes in the text or its history, the caret
+// stays on its bytes at a character's start, and the rows are those a fresh pane would lay out.
+void tst_TextPane::switchingTheSetKeepsBytesHistoryAndCaret()
+{
+    show("Gr\xc3\xbc\xc3\x9f" "e\r\nzwei");
+    m_pane->setSelection(10, 10);
+    QTest::keyClicks(m_pane.get(), "!");
+    const QByteArray typed("Gr\xc3\xbc\xc3\x9f" "e\r\nz!wei");
+    QCOMPARE(bytes(m_pane->buffer().text()), typed);
+    QSignalSpy changed(m_pane.get(), &TextPane::codecChanged);
+    QSignalSpy edited(m_pane.get(), &TextPane::textEdited);
+    QSignalSpy undoable(m_pane.get(), &TextPane::undoAvailable);
+
+    // In Windows-1252 each byte is a character: the caret may stand between C3 and BC.
+    m_pane->setCodec(*TextCodec::find("WINDOWS-1252"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(m_pane->codec().charsetName(), std::string("WINDOWS-1252"));
+    QCOMPARE(m_pane->text(), QString::fromUtf8("Gr\xc3\x83\xc2\xbc\xc3\x83\xc5\xb8" "e\r\nz!wei"));
+    QCOMPARE(bytes(m_pane->buffer().text()), typed);
+    QCOMPARE(m_pane->cursorPosition(), Offset(11));
+    laidOutAsAfresh();
+    m_pane->setSelection(3, 5);
+    QCOMPARE(m_pane->anchorPosition(), Offset(3));
+    QCOMPARE(m_pane->cursorPosition(), Offset(5));
+
+    // Back in UTF-8 both ends fall inside a letter and go back to its start.
+    m_pane->setCodec(*TextCodec::find("UTF-8"));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(m_pane->anchorPosition(), Offset(2));
+    QCOMPARE(m_pane->cursorPosition(), Offset(4));
+    QCOMPARE(bytes(m_pane->buffer().text()), typed);
+    laidOutAsAfresh();
+    QCOMPARE(edited.size(), 0);
+    QCOMPARE(undoable.size(), 0);
+    // The same set again is no change at all.
+    m_pane->setCodec(*TextCodec::find("utf8"));
+    QCOMPARE(changed.size(), 2);
+
+    // The history is the one before the switches.
+    QVERIFY(m_pane->buffer().canUndo());
+    m_pane->setCodec(*TextCodec::find("KOI8-R"));
+    m_pane->undo();
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\r\nzwei"));
+    QCOMPARE(m_pane->cursorPosition(), Offset(10));
+    QVERIFY(!m_pane->buffer().canUndo());
+    m_pane->redo();
+    QCOMPARE(bytes(m_pane->buffer().text()), typed);
+}
+
+void tst_TextPane::insertsInTheTextsSet_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("expected");   // empty: refused
+    for (const char* how : {"key", "commit", "paste", "drop", "accessible"}) {
+        QTest::addRow("%s in Windows-1252", how) << how << "WINDOWS-1252" << QByteArray("a\xfc\x80" "b");
+        // Typed one by one, the euro sign goes in; the ü before it does not.
+        QTest::addRow("%s in Windows-1251", how)
+            << how << "WINDOWS-1251" << (how == QLatin1String("key") ? QByteArray("a\x88" "b") : QByteArray("ab"));
+        QTest::addRow("%s in UTF-16LE", how) << how << "UTF-16LE" << QByteArray("a\xc3\xbc\xe2\x82\xac" "b");
+    }
+}
+
+// Under a UTF-8 locale, "ü€" typed, committed, pasted, dropped or inserted by an assistive tool
+// into a text of another set is written in that set, or refused where the set lacks it.
+void tst_TextPane::insertsInTheTextsSet()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, expected);
+    const QString input = QString::fromUtf8("\xc3\xbc\xe2\x82\xac");
+    show("ab");
+    m_pane->setCodec(*TextCodec::find(charset.toStdString()));
+    m_pane->setSelection(1, 1);
+    if (how == "key") {
+        for (const QChar typed : input) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(typed));
+            QApplication::sendEvent(m_pane.get(), &press);
+        }
+    } else if (how == "commit") {
+        QInputMethodEvent commit;
+        commit.setCommitString(input);
+        QApplication::sendEvent(m_pane.get(), &commit);
+    } else if (how == "paste") {
+        QGuiApplication::clipboard()->setText(input);
+        m_pane->paste();
+    } else if (how == "drop") {
+        QMimeData mime;
+        mime.setText(input);
+        const QPoint at = m_pane->characterRect(1).topLeft() + QPoint(1, 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_pane->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_pane->viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_pane->viewport(), &drop);
+    } else {
+        QAccessibleEditableTextInterface* editable = QAccessible::queryAccessibleInterface(m_pane.get())->editableTextInterface();
+        QVERIFY(editable);
+        editable->insertText(1, input);
+    }
+    QCOMPARE(bytes(m_pane->buffer().text()), expected);
+    auto* note = m_pane->findChild<CaretNote*>();
+    QVERIFY(note);
+    QCOMPARE(note->isVisible(), charset == "WINDOWS-1251");
+    if (note->isVisible())
+        QCOMPARE(note->text(), QString::fromUtf8("The character \u201c\u00fc\u201d (U+00FC) is not in the character set WINDOWS-1251."));
 }
 
 QTEST_MAIN(tst_TextPane)

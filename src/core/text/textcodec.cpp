@@ -1,7 +1,10 @@
 #include "core/textcodec.h"
 
+#include "core/charactersets.h"
 #include "hugepages.h"
+#include "utf8sequence.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -22,6 +25,12 @@ bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 bool isEscape(char16_t unit) { return unit >= escapeBase + 0x80 && unit <= escapeBase + 0xFF; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
 
 bool isUtf8Name(std::string_view name)
 {
@@ -65,37 +74,6 @@ void widenAscii(const unsigned char*& p, const unsigned char* end, char16_t*& ou
         *out++ = *p++;
 }
 
-bool inRange(unsigned char byte, unsigned char low, unsigned char high)
-{
-    return byte >= low && byte <= high;
-}
-
-// The well-formed UTF-8 sequence at `p` (Unicode's table of well-formed byte sequences: no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when there is none.
-std::size_t sequenceLength(const unsigned char* p, const unsigned char* end, char32_t& codePoint)
-{
-    const std::size_t available = std::size_t(end - p);
-    const unsigned char lead = p[0];
-    const auto continuation = [&](std::size_t i) { return inRange(p[i], 0x80, 0xBF); };
-    if (inRange(lead, 0xC2, 0xDF) && available >= 2 && continuation(1)) {
-        codePoint = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
-        return 2;
-    }
-    if (inRange(lead, 0xE0, 0xEF) && available >= 3
-        && inRange(p[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) && continuation(2)) {
-        codePoint = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-        return 3;
-    }
-    if (inRange(lead, 0xF0, 0xF4) && available >= 4
-        && inRange(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) && continuation(2)
-        && continuation(3)) {
-        codePoint = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12
-            | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-        return 4;
-    }
-    return 0;
-}
-
 // Every unit is at most one per byte: 1 byte -> 1 unit at worst, 4 bytes -> 2 units.
 std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, char16_t* out)
 {
@@ -106,7 +84,7 @@ std::size_t decodeUtf8(const unsigned char* p, const unsigned char* end, char16_
             continue;
         }
         char32_t codePoint = 0;
-        const std::size_t length = sequenceLength(p, end, codePoint);
+        const std::size_t length = utf8SequenceLength(p, end, codePoint);
         if (length == 0) {
             *out++ = char16_t(escapeBase + *p++);
         } else if (codePoint > 0xFFFF) {
@@ -283,10 +261,37 @@ TextCodec TextCodec::forLocale()
 // lossless road through them would need their round trip checked character by character, and
 // desktops that still run them are rare.
 TextCodec::TextCodec(std::string_view charsetName)
-    : m_charset(charsetName)
+    : m_charset(charsetName), m_form(unicodeFormNamed(charsetName))
 {
-    if (!isUtf8Name(m_charset))
+    if (!isUtf8Name(m_charset) && !m_form)
         buildByteTable();
+}
+
+// Aliases are many and iconv has no call that names a set's canonical name, so a set is known
+// by what it is: the same byte table as one in the table of sets is that set.
+std::optional<TextCodec> TextCodec::find(std::string_view name)
+{
+    if (name.empty() || name.find('/') != std::string_view::npos)
+        return std::nullopt;   // iconv's own meanings: the locale's set, //TRANSLIT and the like
+    if (isUtf8Name(name))
+        return TextCodec("UTF-8");
+    if (const std::optional<UnicodeForm> form = unicodeFormNamed(name))
+        return TextCodec(unicodeFormName(*form));
+    for (const CharacterSet& set : characterSets()) {
+        if (sameIgnoringCase(set.name, name))
+            return TextCodec(set.name);
+    }
+    TextCodec named(name);
+    if (named.m_utf8)
+        return std::nullopt;
+    for (const CharacterSet& set : characterSets()) {
+        if (set.script == Script::Unicode)
+            continue;
+        TextCodec known(set.name);
+        if (std::equal(std::begin(known.m_byteToUnit), std::end(known.m_byteToUnit), std::begin(named.m_byteToUnit)))
+            return known;
+    }
+    return named;
 }
 
 void TextCodec::buildByteTable()

@@ -1,4 +1,5 @@
 #include "core/textcodec.h"
+#include "core/charactersets.h"
 
 #include <QByteArray>
 #include <QString>
@@ -89,6 +90,12 @@ private slots:
     void roundTripsRandomBytes();
     void decodeWritesNoMoreUnitsThanBytes();
     void followsTheLocale();
+    void everySetOfferedHoldsEveryByte_data();
+    void everySetOfferedHoldsEveryByte();
+    void findsSetsByTheirNames_data();
+    void findsSetsByTheirNames();
+    void windowsCodePageOfTheLanguage_data();
+    void windowsCodePageOfTheLanguage();
 };
 
 void tst_TextCodec::decodes_data()
@@ -314,6 +321,102 @@ void tst_TextCodec::followsTheLocale()
     const TextCodec unicode = TextCodec::forLocale();
     QCOMPARE(QString::fromStdString(unicode.charsetName()), QString("UTF-8"));
     QCOMPARE(decoded(unicode, "\xc3\xa9"), units({0xE9}));
+}
+
+void tst_TextCodec::everySetOfferedHoldsEveryByte_data()
+{
+    QTest::addColumn<QString>("charset");
+    for (const CharacterSet& set : characterSets()) {
+        if (set.script != Script::Unicode)
+            QTest::newRow(set.name.data()) << QString::fromUtf8(set.name.data(), qsizetype(set.name.size()));
+    }
+}
+
+// Each byte alone, and all of them in a row: a set whose table iconv could not build would
+// fall back to UTF-8 and lose the letters of its upper half.
+void tst_TextCodec::everySetOfferedHoldsEveryByte()
+{
+    QFETCH(QString, charset);
+    const std::optional<TextCodec> codec = TextCodec::find(charset.toStdString());
+    QVERIFY(codec);
+    QCOMPARE(QString::fromStdString(codec->charsetName()), charset);
+    QVERIFY(!codec->isUtf8());
+    QVERIFY(!codec->fileForm());
+    for (int byte = 0; byte < 256; ++byte) {
+        const QByteArray one(1, char(byte));
+        const QString text = decoded(*codec, one);
+        QCOMPARE(text.size(), 1);
+        QCOMPARE(encoded(*codec, text), one);
+    }
+    QCOMPARE(roundTrip(*codec, everyByte()), everyByte());
+    // Most of the upper half are characters of the set, not escapes (ISO-8859-6 and -8 have
+    // the most holes, some forty).
+    const QString upper = decoded(*codec, everyByte().mid(0x80));
+    QVERIFY(std::count_if(upper.begin(), upper.end(), [](QChar c) { return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF; }) < 64);
+}
+
+void tst_TextCodec::findsSetsByTheirNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("found");   // empty: refused
+
+    QTest::newRow("iconv's name") << "WINDOWS-1252" << "WINDOWS-1252";
+    QTest::newRow("any case") << "windows-1252" << "WINDOWS-1252";
+    QTest::newRow("an alias") << "cp1252" << "WINDOWS-1252";
+    QTest::newRow("latin1 is ISO-8859-1") << "latin1" << "ISO-8859-1";
+    QTest::newRow("KOI8-R") << "koi8-r" << "KOI8-R";
+    QTest::newRow("ISO-8859-7 by an alias") << "greek" << "ISO-8859-7";
+    QTest::newRow("UTF-8 without its hyphen") << "utf8" << "UTF-8";
+    QTest::newRow("UTF-16LE") << "utf-16le" << "UTF-16LE";
+    QTest::newRow("UTF-32BE") << "UTF32BE" << "UTF-32BE";
+    QTest::newRow("a single-byte set the table does not list") << "CP1125" << "CP1125";
+    QTest::newRow("unknown") << "NO-SUCH-SET" << "";
+    QTest::newRow("multi-byte") << "SHIFT_JIS" << "";
+    QTest::newRow("GB18030") << "GB18030" << "";
+    QTest::newRow("UTF-16 of no byte order") << "UTF-16" << "";
+    QTest::newRow("empty, which iconv takes as the locale's") << "" << "";
+    QTest::newRow("iconv's suffix") << "WINDOWS-1252//TRANSLIT" << "";
+}
+
+void tst_TextCodec::findsSetsByTheirNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+    const std::optional<TextCodec> codec = TextCodec::find(name.toStdString());
+    QCOMPARE(codec ? QString::fromStdString(codec->charsetName()) : QString(), found);
+    if (codec && found.startsWith("UTF-")) {
+        QVERIFY(codec->isUtf8());
+        QCOMPARE(bool(codec->fileForm()), found != "UTF-8");
+    }
+}
+
+void tst_TextCodec::windowsCodePageOfTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");   // empty: none
+
+    QTest::newRow("German") << "de_DE.UTF-8" << "WINDOWS-1252";
+    QTest::newRow("Polish") << "pl" << "WINDOWS-1250";
+    QTest::newRow("Russian") << "ru_RU.KOI8-R" << "WINDOWS-1251";
+    QTest::newRow("Serbian") << "sr_RS" << "WINDOWS-1251";
+    QTest::newRow("Serbian in Latin letters") << "sr_RS@latin" << "WINDOWS-1250";
+    QTest::newRow("Greek") << "el_GR.UTF-8" << "WINDOWS-1253";
+    QTest::newRow("Turkish") << "tr_TR" << "WINDOWS-1254";
+    QTest::newRow("Hebrew") << "he_IL" << "WINDOWS-1255";
+    QTest::newRow("Thai") << "th_TH" << "WINDOWS-874";
+    QTest::newRow("C is English") << "C" << "WINDOWS-1252";
+    QTest::newRow("C.UTF-8 is English") << "C.UTF-8" << "WINDOWS-1252";
+    QTest::newRow("POSIX is English") << "POSIX" << "WINDOWS-1252";
+    QTest::newRow("Japanese has no single-byte page") << "ja_JP.UTF-8" << "";
+    QTest::newRow("unknown") << "xx_YY" << "";
+}
+
+void tst_TextCodec::windowsCodePageOfTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    const CharacterSet* set = windowsCodePageFor(language.toStdString());
+    QCOMPARE(set ? QString::fromUtf8(set->name.data(), qsizetype(set->name.size())) : QString(), page);
 }
 
 QTEST_GUILESS_MAIN(tst_TextCodec)

@@ -31,6 +31,8 @@ public:
     // The byte offset of each unit of `text` (a surrogate pair's second unit gets the pair's
     // start) and, last, the bytes of the whole text.
     std::vector<std::uint32_t> offsets(std::u16string_view text);
+    // The codec changed: every unit is asked again.
+    void forget();
 
 private:
     const TextCodec& m_codec;

@@ -35,6 +35,8 @@ public:
     void setFormat(const LayoutFormat& format);
     const LayoutFormat& format() const { return m_format; }
     void clear();
+    // The codec reads the bytes in another set now: every layout and measure goes.
+    void codecChanged();
     // An edit replaced lines first..first+removedLines by first..first+insertedLines; the lines
     // after them keep their layouts under their new numbers.
     void edited(Offset firstLine, Offset removedLines, Offset insertedLines);

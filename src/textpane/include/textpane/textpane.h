@@ -16,7 +16,7 @@
 #include "core/textcodec.h"
 
 // The text pane: the effects file's text as bytes in a TextBuffer, every line break CR LF, shown
-// through the locale's codec in rows wrapped at the pane's width. Only what is on screen is
+// through the codec of its character set in rows wrapped at the pane's width. Only what is on screen is
 // decoded and laid out, so a 100 MB file or a 10 MB line costs no more than a short one.
 // Positions are byte offsets; the caret steps by grapheme, a byte that does not decode is one
 // step and shown as a box with its hex value.
@@ -35,7 +35,12 @@ public:
 
     TextBuffer& buffer() { return m_buffer; }
     const TextBuffer& buffer() const { return m_buffer; }
+    // The character set the text is read in.
     const TextCodec& codec() const { return m_codec; }
+    // The same bytes read in another set: no byte changes and no undo step, the history stays;
+    // caret and selection stay on their bytes, each moved back to the start of the character
+    // it falls in, and only the rows shown are laid out again.
+    void setCodec(TextCodec codec);
 
     // The whole text decoded, for tests and small texts.
     QString text() const;
@@ -98,6 +103,8 @@ signals:
     void textEdited(TextBuffer::Offset at, TextBuffer::Offset removedBytes, TextBuffer::Offset insertedBytes);
     // The whole text replaced by a load or setText.
     void textReplaced();
+    // The text is read in another character set: its bytes are as they were.
+    void codecChanged();
     void cursorPositionChanged();
     void selectionChanged();
     void undoAvailable(bool available);

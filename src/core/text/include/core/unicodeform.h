@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// UTF-16 and UTF-32 texts, in either byte order. Such a text is held as UTF-8, so that the
+// pane, the search and the line-break rule see bytes of one kind only; the file is decoded into
+// it when read and encoded back when written. Whatever is no character keeps an escape of its
+// own, bytes that are no UTF-8, so that a file read and written unchanged comes back byte for
+// byte:
+// - a surrogate without its partner: its three bytes as UTF-8 would have them were it a
+//   character (ED A0..BF 80..BF);
+// - a UTF-32 value past U+10FFFF: the longer forms of UTF-8's first design, up to seven bytes
+//   (F4 90.. to FE ..);
+// - the odd bytes that end a file whose length is no whole number of units: each as a
+//   three-byte form of a code point below U+0100 (E0 80..83 80..BF), which UTF-8 forbids.
+// Any other byte that is no UTF-8 (one pasted from a text of another set) is written as the
+// lone surrogate U+DC00 + byte, as Python's surrogateescape would.
+// A byte-order mark is U+FEFF at the head of the text like any other character: it comes back
+// where it was, and a text without one is written without one.
+enum class UnicodeForm { Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+
+// The form named so ("UTF-16LE"; any case, with or without the hyphen), if it is one.
+std::optional<UnicodeForm> unicodeFormNamed(std::string_view name);
+std::string_view unicodeFormName(UnicodeForm form);
+
+// The form whose byte-order mark `head` starts with; UTF-32's are tried first, since FF FE 00 00
+// also starts a UTF-16LE text whose first character is U+0000.
+std::optional<UnicodeForm> markedForm(std::string_view head);
+
+// Decodes a text in `form` that arrives in parts of any length into the UTF-8 it is held in.
+class UnicodeDecoder {
+public:
+    explicit UnicodeDecoder(UnicodeForm form) : m_form(form) {}
+
+    // Appends what `part` completes to `out`; at most twice its length plus 7 bytes.
+    void decode(std::string_view part, std::string& out);
+    // The end of the text: a surrogate still waiting for its partner and the odd bytes left.
+    void finish(std::string& out);
+
+private:
+    void take(char32_t unit, std::string& out);
+
+    UnicodeForm m_form;
+    unsigned char m_partial[4] = {};
+    std::size_t m_partialSize = 0;
+    std::optional<char32_t> m_high;   // UTF-16: a high surrogate, waiting for its low one
+};
+
+// The text held as UTF-8 written in `form`.
+std::string encodeUnicodeForm(UnicodeForm form, std::string_view text);

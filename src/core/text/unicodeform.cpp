@@ -1,0 +1,209 @@
+#include "core/unicodeform.h"
+
+#include "utf8sequence.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr unsigned char surrogateLead = 0xED;
+constexpr unsigned char oddByteLead = 0xE0;
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+bool isUtf16(UnicodeForm form) { return form == UnicodeForm::Utf16LE || form == UnicodeForm::Utf16BE; }
+bool isLittleEndian(UnicodeForm form) { return form == UnicodeForm::Utf16LE || form == UnicodeForm::Utf32LE; }
+std::size_t unitSize(UnicodeForm form) { return isUtf16(form) ? 2 : 4; }
+
+std::string folded(std::string_view name)
+{
+    std::string result;
+    for (const char c : name) {
+        if (c != '-' && c != '_')
+            result += char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return result;
+}
+
+// UTF-8's pattern for any value up to 36 bits: the well-formed forms for characters, the
+// surrogates' three bytes, and the first design's longer forms past U+10FFFF.
+void putValue(std::string& out, std::uint64_t value)
+{
+    if (value < 0x80) {
+        out += char(value);
+        return;
+    }
+    std::size_t length = 2;
+    while (length < 7 && value >= (std::uint64_t(1) << (5 * length + 1)))
+        ++length;
+    const unsigned leadMarks = (0xFF00u >> length) & 0xFF;
+    out += char(leadMarks | unsigned(value >> (6 * (length - 1))));
+    for (std::size_t i = length - 1; i-- > 0;)
+        out += char(0x80 | ((value >> (6 * i)) & 0x3F));
+}
+
+void putOddByte(std::string& out, unsigned char byte)
+{
+    out += char(oddByteLead);
+    out += char(0x80 | byte >> 6);
+    out += char(0x80 | (byte & 0x3F));
+}
+
+void putUnit(std::string& out, UnicodeForm form, std::uint32_t unit)
+{
+    const std::size_t size = unitSize(form);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t shift = 8 * (isLittleEndian(form) ? i : size - 1 - i);
+        out += char((unit >> shift) & 0xFF);
+    }
+}
+
+void putCodePoint(std::string& out, UnicodeForm form, char32_t codePoint)
+{
+    if (isUtf16(form) && codePoint > 0xFFFF) {
+        putUnit(out, form, 0xD800 + ((codePoint - 0x10000) >> 10));
+        putUnit(out, form, 0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    } else {
+        putUnit(out, form, codePoint);
+    }
+}
+
+// The escape at `p` for a surrogate or a value past U+10FFFF, its length and value, or 0.
+std::size_t longEscape(const unsigned char* p, const unsigned char* end, std::uint64_t& value)
+{
+    const unsigned char lead = *p;
+    std::size_t length = 0;
+    if (lead == surrogateLead && end - p >= 2 && p[1] >= 0xA0 && p[1] <= 0xBF)
+        length = 3;
+    else if (lead == 0xF4 && end - p >= 2 && p[1] >= 0x90 && p[1] <= 0xBF)
+        length = 4;
+    else if (lead >= 0xF5 && lead <= 0xF7)
+        length = 4;
+    else if (lead >= 0xF8 && lead <= 0xFB)
+        length = 5;
+    else if (lead == 0xFC || lead == 0xFD)
+        length = 6;
+    else if (lead == 0xFE)
+        length = 7;
+    if (length == 0 || std::size_t(end - p) < length)
+        return 0;
+    value = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!isContinuation(p[i]))
+            return 0;
+        value = value << 6 | (p[i] & 0x3F);
+    }
+    // A value past 32 bits (a seven-byte form with its top bits set) is no unit of UTF-32.
+    return value <= 0xFFFFFFFFu ? length : 0;
+}
+
+} // namespace
+
+std::optional<UnicodeForm> unicodeFormNamed(std::string_view name)
+{
+    const std::string key = folded(name);
+    if (key == "UTF16LE")
+        return UnicodeForm::Utf16LE;
+    if (key == "UTF16BE")
+        return UnicodeForm::Utf16BE;
+    if (key == "UTF32LE")
+        return UnicodeForm::Utf32LE;
+    if (key == "UTF32BE")
+        return UnicodeForm::Utf32BE;
+    return std::nullopt;
+}
+
+std::string_view unicodeFormName(UnicodeForm form)
+{
+    switch (form) {
+    case UnicodeForm::Utf16LE: return "UTF-16LE";
+    case UnicodeForm::Utf16BE: return "UTF-16BE";
+    case UnicodeForm::Utf32LE: return "UTF-32LE";
+    case UnicodeForm::Utf32BE: return "UTF-32BE";
+    }
+    return {};
+}
+
+std::optional<UnicodeForm> markedForm(std::string_view head)
+{
+    if (head.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+        return UnicodeForm::Utf32LE;
+    if (head.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return UnicodeForm::Utf32BE;
+    if (head.starts_with("\xFF\xFE"))
+        return UnicodeForm::Utf16LE;
+    if (head.starts_with("\xFE\xFF"))
+        return UnicodeForm::Utf16BE;
+    return std::nullopt;
+}
+
+void UnicodeDecoder::take(char32_t unit, std::string& out)
+{
+    if (m_high) {
+        const char32_t high = *m_high;
+        m_high.reset();
+        if (isLowSurrogate(unit)) {
+            putValue(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+            return;
+        }
+        putValue(out, high);
+    }
+    if (isUtf16(m_form) && isHighSurrogate(unit))
+        m_high = unit;
+    else
+        putValue(out, unit);
+}
+
+void UnicodeDecoder::decode(std::string_view part, std::string& out)
+{
+    const std::size_t size = unitSize(m_form);
+    const bool little = isLittleEndian(m_form);
+    for (const char byte : part) {
+        m_partial[m_partialSize++] = static_cast<unsigned char>(byte);
+        if (m_partialSize < size)
+            continue;
+        std::uint32_t unit = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            unit |= std::uint32_t(m_partial[i]) << (8 * (little ? i : size - 1 - i));
+        m_partialSize = 0;
+        take(unit, out);
+    }
+}
+
+void UnicodeDecoder::finish(std::string& out)
+{
+    if (m_high)
+        putValue(out, *m_high);
+    m_high.reset();
+    for (std::size_t i = 0; i < m_partialSize; ++i)
+        putOddByte(out, m_partial[i]);
+    m_partialSize = 0;
+}
+
+std::string encodeUnicodeForm(UnicodeForm form, std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() * unitSize(form));
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        char32_t codePoint = 0;
+        std::uint64_t value = 0;
+        if (const std::size_t length = utf8SequenceLength(p, end, codePoint)) {
+            putCodePoint(out, form, codePoint);
+            p += length;
+        } else if (*p == oddByteLead && end - p >= 3 && p[1] >= 0x80 && p[1] <= 0x83 && isContinuation(p[2])) {
+            out += char((p[1] & 0x03) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else if (const std::size_t escape = longEscape(p, end, value); escape && (isSurrogate(char32_t(value)) || !isUtf16(form))) {
+            putUnit(out, form, std::uint32_t(value));
+            p += escape;
+        } else {
+            putUnit(out, form, 0xDC00 + *p++);
+        }
+    }
+    return out;
+}
