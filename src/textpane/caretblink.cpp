@@ -1,4 +1,4 @@
-#include "textpane/caretblink.h"
+#include "caretblink.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>

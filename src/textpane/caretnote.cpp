@@ -1,4 +1,4 @@
-#include "textpane/caretnote.h"
+#include "caretnote.h"
 
 #include <algorithm>
 

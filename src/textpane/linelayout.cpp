@@ -1,4 +1,4 @@
-#include "textpane/linelayout.h"
+#include "linelayout.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "textpane/panelayout.h"
+#include "panelayout.h"
 
 #include <algorithm>
 #include <functional>
@@ -132,7 +132,7 @@ RowPos PaneLayout::valid(RowPos row)
     return row;
 }
 
-RowPos PaneLayout::rowOf(Offset offset)
+PaneLayout::Located PaneLayout::locate(Offset offset)
 {
     offset = std::min(offset, m_buffer.size());
     const Offset lineNumber = m_buffer.lineOfOffset(offset);
@@ -140,9 +140,10 @@ RowPos PaneLayout::rowOf(Offset offset)
     LineLayout& layout = line(lineNumber);
     const std::size_t p = layout.pieceOf(offset - lineStart);
     LaidPiece& laid = piece(lineNumber, p);
-    const int unit = laid.unitOf(offset - lineStart - layout.pieceStart(p));
+    const Offset start = lineStart + layout.pieceStart(p);
+    const int unit = laid.unitOf(offset - start);
     const QTextLine textLine = laid.layout().lineForTextPosition(laid.layoutPosition(unit));
-    return {lineNumber, p, textLine.isValid() ? textLine.lineNumber() : laid.rows() - 1};
+    return {{lineNumber, p, textLine.isValid() ? textLine.lineNumber() : laid.rows() - 1}, laid, start, unit};
 }
 
 std::optional<RowPos> PaneLayout::next(RowPos row)
@@ -208,16 +209,14 @@ PaneLayout::Offset PaneLayout::offsetAt(RowPos row, qreal x)
 
 int PaneLayout::layoutPosition(Offset offset)
 {
-    const RowPos row = rowOf(offset);
-    LaidPiece& laid = piece(row.line, row.piece);
-    return laid.layoutPosition(laid.unitOf(offset - pieceStart(row.line, row.piece)));
+    const Located at = locate(offset);
+    return at.laid.layoutPosition(at.unit);
 }
 
 qreal PaneLayout::xOf(Offset offset, QTextLine::Edge edge)
 {
-    const RowPos row = rowOf(offset);
-    const int position = layoutPosition(offset);
-    return textLine(row).cursorToX(position, edge);
+    const Located at = locate(offset);
+    return at.laid.layout().lineAt(at.row.row).cursorToX(at.laid.layoutPosition(at.unit), edge);
 }
 
 void PaneLayout::trim()

@@ -1,4 +1,4 @@
-#include "textpane/panezoom.h"
+#include "panezoom.h"
 
 #include <algorithm>
 #include <array>

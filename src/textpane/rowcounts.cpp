@@ -1,4 +1,4 @@
-#include "textpane/rowcounts.h"
+#include "rowcounts.h"
 
 #include <vector>
 

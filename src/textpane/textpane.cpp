@@ -19,7 +19,10 @@
 #include <QTextBoundaryFinder>
 
 #include "textpane/backgroundload.h"
-#include "textpane/caretnote.h"
+#include "caretblink.h"
+#include "caretnote.h"
+#include "panelayout.h"
+#include "panezoom.h"
 #include "core/effectsfile.h"
 #include "bytebox.h"
 #include "textclipboard.h"
@@ -60,8 +63,18 @@ std::u16string_view units(const QString& text)
 
 TextPane::TextPane(QWidget* parent) : TextPane(TextCodec::forLocale(), parent) {}
 
+struct TextPane::Parts {
+    Parts(const TextBuffer& buffer, const TextCodec& codec) : layout(buffer, codec) {}
+
+    PaneLayout layout;
+    CaretBlink blink;
+    PaneZoom zoom;
+    RowPos top;
+};
+
 TextPane::TextPane(TextCodec codec, QWidget* parent)
-    : QAbstractScrollArea(parent), m_codec(std::move(codec)), m_layout(m_buffer, m_codec),
+    : QAbstractScrollArea(parent), m_codec(std::move(codec)), m_parts(std::make_unique<Parts>(m_buffer, m_codec)),
+      m_layout(m_parts->layout), m_blink(m_parts->blink), m_zoom(m_parts->zoom), m_top(m_parts->top),
       m_note(new CaretNote(viewport()))
 {
     // First: the settings below tell assistive tools of the pane, which makes and keeps its
@@ -80,6 +93,18 @@ TextPane::TextPane(TextCodec codec, QWidget* parent)
     setAccessibleName(QStringLiteral("text pane"));
     connect(&m_blink, &CaretBlink::changed, this, [this] { viewport()->update(cursorRect().adjusted(-2, 0, 2, 0)); });
     relayout();
+}
+
+TextPane::~TextPane() = default;
+
+bool TextPane::caretBlinking() const
+{
+    return m_blink.blinking();
+}
+
+bool TextPane::caretShown() const
+{
+    return m_blink.visible();
 }
 
 // --- Text as a whole

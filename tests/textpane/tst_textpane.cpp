@@ -16,8 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "textpane/caretnote.h"
-#include "textpane/linelayout.h"
+#include "caretblink.h"
+#include "caretnote.h"
+#include "linelayout.h"
 #include "textpane/textpane.h"
 #include "textclipboard.h"
 #include "textdrop.h"

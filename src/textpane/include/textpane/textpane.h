@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -8,10 +10,8 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QTextLayout>
 
-#include "textpane/caretblink.h"
-#include "textpane/panelayout.h"
-#include "textpane/panezoom.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
 
@@ -20,8 +20,12 @@
 // decoded and laid out, so a 100 MB file or a 10 MB line costs no more than a short one.
 // Positions are byte offsets; the caret steps by grapheme, a byte that does not decode is one
 // step and shown as a box with its hex value.
+class CaretBlink;
 class CaretNote;
+class PaneLayout;
+class PaneZoom;
 class QMimeData;
+struct RowPos;
 
 class TextPane : public QAbstractScrollArea {
     Q_OBJECT
@@ -32,6 +36,7 @@ public:
     explicit TextPane(QWidget* parent = nullptr);
     // The text in `codec`'s character set instead of the locale's.
     explicit TextPane(TextCodec codec, QWidget* parent = nullptr);
+    ~TextPane() override;
 
     TextBuffer& buffer() { return m_buffer; }
     const TextBuffer& buffer() const { return m_buffer; }
@@ -85,8 +90,8 @@ public:
     QRect characterRect(Offset offset) const;
     Offset offsetAt(QPoint viewportPoint) const;
 
-    bool caretBlinking() const { return m_blink.blinking(); }
-    bool caretShown() const { return m_blink.visible(); }
+    bool caretBlinking() const;
+    bool caretShown() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -179,14 +184,17 @@ private:
     TextCodec m_codec;
     TextBuffer m_buffer;
     Highlights m_highlights;
-    mutable PaneLayout m_layout;   // a cache, filled by const queries too
-    CaretBlink m_blink;
-    PaneZoom m_zoom;
+    // The pane's own parts, which no other room need know of; the names below stand for them.
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    PaneLayout& m_layout;         // a cache, filled by const queries too
+    CaretBlink& m_blink;
+    PaneZoom& m_zoom;
+    RowPos& m_top;                // the first row shown
     CaretNote* m_note;
     Offset m_anchor = 0;
     Offset m_position = 0;
     qreal m_desiredX = -1;        // the column Up/Down and PgUp/PgDn keep, -1 none
-    RowPos m_top;                 // the first row shown
     int m_topIndex = 0;           // the scroll bar's value for m_top
     bool m_syncingScrollBar = false;
     bool m_couldUndo = false;

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QTextLine>
 
-#include "textpane/linelayout.h"
-#include "textpane/rowcounts.h"
+#include "linelayout.h"
+#include "rowcounts.h"
 #include "core/textbuffer.h"
 
 class TextCodec;
@@ -31,6 +31,8 @@ public:
 
     PaneLayout(const TextBuffer& buffer, const TextCodec& codec);
 
+    const TextBuffer& buffer() const { return m_buffer; }
+
     // Forgets every layout.
     void setFormat(const LayoutFormat& format);
     const LayoutFormat& format() const { return m_format; }
@@ -48,13 +50,20 @@ public:
     LaidPiece& piece(Offset line, std::size_t piece);
     Offset pieceStart(Offset line, std::size_t piece);
 
-    // Rows of the whole text, as far as measured.
-    Offset totalRows() const { return m_rows.total(m_buffer.lineCount()); }
     Offset indexOf(RowPos row);
     RowPos rowAtIndex(Offset index);
 
+    // Where the byte at `offset` (clamped to the text) is laid out: the row that shows it, the
+    // laid piece that holds it, where that piece starts, and the piece's unit it falls in.
+    struct Located {
+        RowPos row;
+        LaidPiece& laid;
+        Offset pieceStart;
+        int unit;
+    };
+    Located locate(Offset offset);
     // The row that shows the byte at `offset`.
-    RowPos rowOf(Offset offset);
+    RowPos rowOf(Offset offset) { return locate(offset).row; }
     std::optional<RowPos> next(RowPos row);
     std::optional<RowPos> previous(RowPos row);
     RowPos lastRow();

@@ -15,8 +15,6 @@ public:
     void set(Line line, Line rows);
     void clear() { m_wrapped.clear(); m_extra = 0; }
 
-    // All rows of a text of `lineCount` lines.
-    Line total(Line lineCount) const { return lineCount + m_extra; }
     // The rows above `line`.
     Line rowsBefore(Line line) const;
     // The line that holds `row`, and the row's place in that line; past the end, the last row of
