@@ -21,6 +21,7 @@
 #include "textpane/backgroundload.h"
 #include "caretblink.h"
 #include "caretnote.h"
+#include "panecursor.h"
 #include "panelayout.h"
 #include "panezoom.h"
 #include "core/effectsfile.h"
@@ -70,11 +71,13 @@ struct TextPane::Parts {
     CaretBlink blink;
     PaneZoom zoom;
     RowPos top;
+    PaneCursor cursor;
 };
 
 TextPane::TextPane(TextCodec codec, QWidget* parent)
     : QAbstractScrollArea(parent), m_codec(std::move(codec)), m_parts(std::make_unique<Parts>(m_buffer, m_codec)),
       m_layout(m_parts->layout), m_blink(m_parts->blink), m_zoom(m_parts->zoom), m_top(m_parts->top),
+      m_cursor(m_parts->cursor),
       m_note(new CaretNote(viewport()))
 {
     // First: the settings below tell assistive tools of the pane, which makes and keeps its
@@ -96,6 +99,26 @@ TextPane::TextPane(TextCodec codec, QWidget* parent)
 }
 
 TextPane::~TextPane() = default;
+
+TextPane::Offset TextPane::cursorPosition() const
+{
+    return m_cursor.position();
+}
+
+TextPane::Offset TextPane::anchorPosition() const
+{
+    return m_cursor.anchor();
+}
+
+TextSelection TextPane::selection() const
+{
+    return m_cursor.selection();
+}
+
+bool TextPane::hasSelection() const
+{
+    return !m_cursor.empty();
+}
 
 bool TextPane::caretBlinking() const
 {
@@ -152,8 +175,7 @@ void TextPane::replaceAll(TextBuffer::Loaded loaded)
     m_preedit.clear();
     m_layout.setPreedit({}, 0);
     m_top = {};
-    m_anchor = m_position = 0;
-    m_desiredX = -1;
+    m_cursor = PaneCursor();
     updateScrollBar();
     viewport()->update();
     emit textReplaced();
@@ -173,8 +195,7 @@ void TextPane::setCodec(TextCodec codec)
     m_codec = std::move(codec);
     m_layout.codecChanged();
     m_top = m_layout.rowOf(snapped(top));
-    m_desiredX = -1;
-    setCaret(snapped(m_anchor), snapped(m_position));
+    setCaret(snapped(m_cursor.anchor()), snapped(m_cursor.position()));
     updateScrollBar();
     viewport()->update();
     emit codecChanged();
@@ -198,10 +219,10 @@ void TextPane::showCentred(Offset offset)
 void TextPane::selectFound(Offset from, Offset to)
 {
     setCaret(snapped(from), snapped(to));
-    if (screenRow(m_layout.rowOf(m_position)))
+    if (screenRow(m_layout.rowOf(m_cursor.position())))
         ensureCaretVisible();
     else
-        centreOn(m_position);
+        centreOn(m_cursor.position());
     setPrimarySelection();
 }
 
@@ -219,33 +240,26 @@ void TextPane::centreOn(Offset offset)
 
 TextBuffer::Snapshot TextPane::selectedText() const
 {
-    return m_buffer.snapshot(std::min(m_anchor, m_position), std::max(m_anchor, m_position));
+    return m_buffer.snapshot(m_cursor.start(), m_cursor.end());
 }
 
 TextPane::Offset TextPane::snapped(Offset offset) const
 {
-    // Never between the CR and the LF of a line break.
-    offset = std::min(offset, m_buffer.size());
-    if (offset > 0 && offset < m_buffer.size() && m_buffer.byteAt(offset - 1) == '\r' && m_buffer.byteAt(offset) == '\n')
-        --offset;
-    // Nor inside a character or a grapheme: back to where it starts.
-    const RowPos row = m_layout.rowOf(offset);
-    LaidPiece& laid = m_layout.piece(row.line, row.piece);
-    const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
-    int unit = laid.unitOf(offset - pieceStart);
-    if (!laid.layout().isValidCursorPosition(laid.layoutPosition(unit)))
-        unit = laid.unitOfLayoutPosition(laid.layout().previousCursorPosition(laid.layoutPosition(unit)));
-    return pieceStart + laid.byteOf(unit);
+    return ::snapped(m_layout, offset);
 }
 
 void TextPane::setCaret(Offset anchor, Offset position)
 {
-    const bool moved = position != m_position;
+    setCaret(PaneCursor(anchor, position));
+}
+
+void TextPane::setCaret(const PaneCursor& cursor)
+{
+    const bool moved = cursor.position() != m_cursor.position();
     const bool selectionWas = hasSelection();
     // A caret that moves without a selection before or after changes no selection.
-    const bool selectionMoved = (selectionWas || anchor != position) && (anchor != m_anchor || moved);
-    m_anchor = anchor;
-    m_position = position;
+    const bool selectionMoved = (selectionWas || !cursor.empty()) && (cursor.anchor() != m_cursor.anchor() || moved);
+    m_cursor = cursor;
     if (moved || selectionMoved)
         m_buffer.breakUndoGroup();
     m_blink.restart();
@@ -262,7 +276,7 @@ void TextPane::setCaret(Offset anchor, Offset position)
 
 void TextPane::moveCaret(Offset position, bool keepAnchor)
 {
-    setCaret(keepAnchor ? m_anchor : position, position);
+    setCaret(m_cursor.movedTo(position, keepAnchor ? MoveMode::KeepAnchor : MoveMode::MoveAnchor));
     ensureCaretVisible();
 }
 
@@ -279,7 +293,7 @@ void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::
 {
     if (from == to && bytes.empty())
         return;
-    const TextBuffer::Selection before{m_anchor, m_position};
+    const TextBuffer::Selection before = m_cursor.selection();
     const Offset firstLine = m_buffer.lineOfOffset(from);
     const Offset removedLines = m_buffer.lineOfOffset(to) - firstLine;
     const Offset linesBefore = m_buffer.lineCount();
@@ -293,9 +307,8 @@ void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::
     m_layout.edited(firstLine, removedLines, insertedLines);
 
     const bool hadSelection = hasSelection();
-    const bool moved = m_position != from + bytes.size();
-    m_anchor = m_position = from + bytes.size();
-    m_desiredX = -1;
+    const bool moved = m_cursor.position() != from + bytes.size();
+    m_cursor = PaneCursor(from + bytes.size(), from + bytes.size());
     m_blink.restart();
     emit textEdited(from, to - from, bytes.size());
     if (moved)
@@ -323,14 +336,12 @@ void TextPane::typeText(const QString& text)
 {
     if (!holdsAll(text))
         return;
-    const Offset from = std::min(m_anchor, m_position);
-    const Offset to = std::max(m_anchor, m_position);
-    edit(from, to, m_codec.encode(units(text)), TextBuffer::EditKind::Typing);
+    edit(m_cursor.start(), m_cursor.end(), m_codec.encode(units(text)), TextBuffer::EditKind::Typing);
 }
 
 void TextPane::insertBytes(std::string_view bytes)
 {
-    edit(std::min(m_anchor, m_position), std::max(m_anchor, m_position), bytes, TextBuffer::EditKind::Other);
+    edit(m_cursor.start(), m_cursor.end(), bytes, TextBuffer::EditKind::Other);
 }
 
 void TextPane::changeBuffer(const std::function<std::optional<TextBuffer::HistoryStep>(TextBuffer&)>& change)
@@ -380,7 +391,6 @@ void TextPane::afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::Hi
     const Offset insertedLines = m_buffer.lineOfOffset(step->at + step->inserted) - firstLine;
     m_layout.edited(firstLine, insertedLines + linesBefore - m_buffer.lineCount(), insertedLines);
     emit textEdited(step->at, step->removed, step->inserted);
-    m_desiredX = -1;
     setCaret(snapped(step->selection.anchor), snapped(step->selection.position));
     announceHistory();
     updateScrollBar();
@@ -440,92 +450,6 @@ void TextPane::pastePrimarySelection(Offset at)
         return;
     setCaret(at, at);
     insertBytes(*bytes);
-}
-
-// --- Caret motion
-
-TextPane::Offset TextPane::nextPosition(Offset from, QTextLayout::CursorMode mode)
-{
-    const Offset line = m_buffer.lineOfOffset(from);
-    const Offset lineStart = m_buffer.offsetOfLine(line);
-    if (from >= m_buffer.lineEnd(line))
-        return line + 1 < m_buffer.lineCount() ? m_buffer.offsetOfLine(line + 1) : from;
-    const std::size_t piece = m_layout.line(line).pieceOf(from - lineStart);
-    LaidPiece& laid = m_layout.piece(line, piece);
-    const Offset pieceStart = m_layout.pieceStart(line, piece);
-    const int position = laid.layoutPosition(laid.unitOf(from - pieceStart));
-    const int next = laid.layout().nextCursorPosition(position, mode);
-    return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(next));
-}
-
-TextPane::Offset TextPane::previousPosition(Offset from, QTextLayout::CursorMode mode)
-{
-    const Offset line = m_buffer.lineOfOffset(from);
-    const Offset lineStart = m_buffer.offsetOfLine(line);
-    if (from == lineStart)
-        return line > 0 ? m_buffer.lineEnd(line - 1) : from;
-    LineLayout& lineLayout = m_layout.line(line);
-    std::size_t piece = lineLayout.pieceOf(from - lineStart);
-    if (piece > 0 && lineStart + lineLayout.pieceStart(piece) == from)
-        --piece;
-    LaidPiece& laid = m_layout.piece(line, piece);
-    const Offset pieceStart = m_layout.pieceStart(line, piece);
-    const int position = laid.layoutPosition(laid.unitOf(from - pieceStart));
-    const int previous = laid.layout().previousCursorPosition(position, mode);
-    return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(previous));
-}
-
-TextPane::Offset TextPane::rowsAway(Offset from, int rows)
-{
-    if (m_desiredX < 0)
-        m_desiredX = m_layout.xOf(from);
-    bool reached = false;
-    const RowPos row = m_layout.walk(m_layout.rowOf(from), rows, &reached);
-    if (!reached)
-        return rows > 0 ? m_buffer.size() : 0;
-    return m_layout.offsetAt(row, m_desiredX);
-}
-
-TextPane::Offset TextPane::moved(Offset from, Motion motion)
-{
-    switch (motion) {
-    case Motion::NextCharacter:
-        return nextPosition(from, QTextLayout::SkipCharacters);
-    case Motion::PreviousCharacter:
-        return previousPosition(from, QTextLayout::SkipCharacters);
-    case Motion::NextWord:
-        return nextPosition(from, QTextLayout::SkipWords);
-    case Motion::PreviousWord:
-        return previousPosition(from, QTextLayout::SkipWords);
-    case Motion::RowStart:
-    case Motion::RowEnd: {
-        const RowPos row = m_layout.rowOf(from);
-        LaidPiece& laid = m_layout.piece(row.line, row.piece);
-        const QTextLine line = laid.layout().lineAt(row.row);
-        const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
-        if (motion == Motion::RowStart)
-            return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(line.textStart()));
-        int end = laid.unitOfLayoutPosition(line.textStart() + line.textLength());
-        // A row that wraps at a space ends before it, or the caret would show on the next row.
-        const bool lastRowOfLine = row.row + 1 == laid.rows() && row.piece + 1 == m_layout.line(row.line).pieceCount();
-        if (!lastRowOfLine && end > 0 && laid.decoded().at(end - 1).isSpace())
-            --end;
-        return pieceStart + laid.byteOf(end);
-    }
-    case Motion::RowUp:
-        return rowsAway(from, -1);
-    case Motion::RowDown:
-        return rowsAway(from, 1);
-    case Motion::PageUp:
-        return rowsAway(from, -visibleRows());
-    case Motion::PageDown:
-        return rowsAway(from, visibleRows());
-    case Motion::TextStart:
-        return 0;
-    case Motion::TextEnd:
-        return m_buffer.size();
-    }
-    return from;
 }
 
 // --- Geometry and scrolling
@@ -599,7 +523,7 @@ void TextPane::scrollContentsBy(int, int)
 
 void TextPane::ensureCaretVisible()
 {
-    const RowPos caret = m_layout.rowOf(m_position);
+    const RowPos caret = m_layout.rowOf(m_cursor.position());
     if (caret < m_top) {
         m_top = caret;
     } else if (!screenRow(caret)) {
@@ -662,7 +586,7 @@ QRect TextPane::rectOfUnit(Offset offset, bool wholeCharacter) const
 
 QRect TextPane::cursorRect() const
 {
-    return rectOfUnit(m_position, false);
+    return rectOfUnit(m_cursor.position(), false);
 }
 
 QRect TextPane::characterRect(Offset offset) const
@@ -690,10 +614,10 @@ void TextPane::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QRectF clip = event->rect();
     const LayoutFormat& format = m_layout.format();
-    const Offset selectionStart = std::min(m_anchor, m_position);
-    const Offset selectionEnd = std::max(m_anchor, m_position);
+    const Offset selectionStart = m_cursor.start();
+    const Offset selectionEnd = m_cursor.end();
     const bool drawCaret = hasFocus() && m_blink.visible();
-    const RowPos caretRow = m_layout.rowOf(m_position);
+    const RowPos caretRow = m_layout.rowOf(m_cursor.position());
     // Where a drag over the pane would drop its text.
     const RowPos dropRow = m_dropCaret ? m_layout.rowOf(*m_dropCaret) : RowPos{};
     QFont boxFont = format.font;
@@ -759,7 +683,7 @@ void TextPane::paintEvent(QPaintEvent* event)
 
         if (drawCaret && caretRow.line == row.line && caretRow.piece == row.piece) {
             // While composing, the caret stands where the input method puts it in its text.
-            const int unit = laid.unitOf(m_position - pieceStart);
+            const int unit = laid.unitOf(m_cursor.position() - pieceStart);
             const int position = m_preedit.isEmpty() ? laid.layoutPosition(unit) : unit + m_preeditCursor;
             laid.layout().drawCursor(&painter, origin, position, cursorWidth);
         }
@@ -818,7 +742,6 @@ void TextPane::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
     const auto is = [&](Qt::Key k, Qt::KeyboardModifiers m) { return key == k && modifiers == m; };
-    const auto selection = [this] { return std::pair(std::min(m_anchor, m_position), std::max(m_anchor, m_position)); };
     m_blink.restart();
 
     if (event->matches(QKeySequence::Undo)) {
@@ -843,85 +766,56 @@ void TextPane::keyPressEvent(QKeyEvent* event)
                                     event->modifiers());
         contextMenuEvent(&menuEvent);
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        const auto [from, to] = selection();
-        edit(from, to, "\r\n", TextBuffer::EditKind::Other);
+        edit(m_cursor.start(), m_cursor.end(), "\r\n", TextBuffer::EditKind::Other);
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        const auto [from, to] = selection();
-        if (from != to)
-            deleteSelection();
-        else
-            edit(previousPosition(from, QTextLayout::SkipWords), from, {}, TextBuffer::EditKind::Other);
+        deleteTowards(CursorMotion::PreviousWord, TextBuffer::EditKind::Other);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        const auto [from, to] = selection();
-        if (from != to)
-            deleteSelection();
-        else
-            edit(from, nextPosition(from, QTextLayout::SkipWords), {}, TextBuffer::EditKind::Other);
+        deleteTowards(CursorMotion::NextWord, TextBuffer::EditKind::Other);
     } else if (key == Qt::Key_Backspace && !(modifiers & Qt::ControlModifier)) {
-        const auto [from, to] = selection();
-        if (from != to)
-            deleteSelection();
-        else
-            edit(previousPosition(from, QTextLayout::SkipCharacters), from, {}, TextBuffer::EditKind::Backspace);
+        deleteTowards(CursorMotion::PreviousCharacter, TextBuffer::EditKind::Backspace);
     } else if (is(Qt::Key_Delete, Qt::NoModifier)) {
-        const auto [from, to] = selection();
-        if (from != to)
-            deleteSelection();
-        else
-            edit(from, nextPosition(from, QTextLayout::SkipCharacters), {}, TextBuffer::EditKind::Delete);
+        deleteTowards(CursorMotion::NextCharacter, TextBuffer::EditKind::Delete);
     } else {
         struct Binding {
             QKeySequence::StandardKey key;
-            Motion motion;
+            CursorMotion motion;
             bool select;
         };
         static constexpr Binding bindings[] = {
-            {QKeySequence::MoveToNextChar, Motion::NextCharacter, false},
-            {QKeySequence::MoveToPreviousChar, Motion::PreviousCharacter, false},
-            {QKeySequence::SelectNextChar, Motion::NextCharacter, true},
-            {QKeySequence::SelectPreviousChar, Motion::PreviousCharacter, true},
-            {QKeySequence::MoveToNextWord, Motion::NextWord, false},
-            {QKeySequence::MoveToPreviousWord, Motion::PreviousWord, false},
-            {QKeySequence::SelectNextWord, Motion::NextWord, true},
-            {QKeySequence::SelectPreviousWord, Motion::PreviousWord, true},
-            {QKeySequence::MoveToStartOfLine, Motion::RowStart, false},
-            {QKeySequence::MoveToEndOfLine, Motion::RowEnd, false},
-            {QKeySequence::SelectStartOfLine, Motion::RowStart, true},
-            {QKeySequence::SelectEndOfLine, Motion::RowEnd, true},
-            {QKeySequence::MoveToPreviousLine, Motion::RowUp, false},
-            {QKeySequence::MoveToNextLine, Motion::RowDown, false},
-            {QKeySequence::SelectPreviousLine, Motion::RowUp, true},
-            {QKeySequence::SelectNextLine, Motion::RowDown, true},
-            {QKeySequence::MoveToPreviousPage, Motion::PageUp, false},
-            {QKeySequence::MoveToNextPage, Motion::PageDown, false},
-            {QKeySequence::SelectPreviousPage, Motion::PageUp, true},
-            {QKeySequence::SelectNextPage, Motion::PageDown, true},
-            {QKeySequence::MoveToStartOfDocument, Motion::TextStart, false},
-            {QKeySequence::MoveToEndOfDocument, Motion::TextEnd, false},
-            {QKeySequence::SelectStartOfDocument, Motion::TextStart, true},
-            {QKeySequence::SelectEndOfDocument, Motion::TextEnd, true},
+            {QKeySequence::MoveToNextChar, CursorMotion::NextCharacter, false},
+            {QKeySequence::MoveToPreviousChar, CursorMotion::PreviousCharacter, false},
+            {QKeySequence::SelectNextChar, CursorMotion::NextCharacter, true},
+            {QKeySequence::SelectPreviousChar, CursorMotion::PreviousCharacter, true},
+            {QKeySequence::MoveToNextWord, CursorMotion::NextWord, false},
+            {QKeySequence::MoveToPreviousWord, CursorMotion::PreviousWord, false},
+            {QKeySequence::SelectNextWord, CursorMotion::NextWord, true},
+            {QKeySequence::SelectPreviousWord, CursorMotion::PreviousWord, true},
+            {QKeySequence::MoveToStartOfLine, CursorMotion::RowStart, false},
+            {QKeySequence::MoveToEndOfLine, CursorMotion::RowEnd, false},
+            {QKeySequence::SelectStartOfLine, CursorMotion::RowStart, true},
+            {QKeySequence::SelectEndOfLine, CursorMotion::RowEnd, true},
+            {QKeySequence::MoveToPreviousLine, CursorMotion::RowUp, false},
+            {QKeySequence::MoveToNextLine, CursorMotion::RowDown, false},
+            {QKeySequence::SelectPreviousLine, CursorMotion::RowUp, true},
+            {QKeySequence::SelectNextLine, CursorMotion::RowDown, true},
+            {QKeySequence::MoveToPreviousPage, CursorMotion::PageUp, false},
+            {QKeySequence::MoveToNextPage, CursorMotion::PageDown, false},
+            {QKeySequence::SelectPreviousPage, CursorMotion::PageUp, true},
+            {QKeySequence::SelectNextPage, CursorMotion::PageDown, true},
+            {QKeySequence::MoveToStartOfDocument, CursorMotion::TextStart, false},
+            {QKeySequence::MoveToEndOfDocument, CursorMotion::TextEnd, false},
+            {QKeySequence::SelectStartOfDocument, CursorMotion::TextStart, true},
+            {QKeySequence::SelectEndOfDocument, CursorMotion::TextEnd, true},
         };
         const auto binding = std::find_if(std::begin(bindings), std::end(bindings),
                                           [&](const Binding& b) { return event->matches(b.key); });
         if (binding != std::end(bindings)) {
-            const bool vertical = binding->motion == Motion::RowUp || binding->motion == Motion::RowDown ||
-                                  binding->motion == Motion::PageUp || binding->motion == Motion::PageDown;
-            if (!vertical)
-                m_desiredX = -1;
-            Offset target = m_position;
-            // Without Shift, Left and Right first collapse a selection to its side.
-            if (!binding->select && hasSelection() && binding->motion == Motion::NextCharacter)
-                target = selection().second;
-            else if (!binding->select && hasSelection() && binding->motion == Motion::PreviousCharacter)
-                target = selection().first;
-            else
-                target = moved(m_position, binding->motion);
-            const qreal desiredX = m_desiredX;
-            if (binding->motion == Motion::PageUp || binding->motion == Motion::PageDown) {
-                m_top = m_layout.walk(m_top, binding->motion == Motion::PageUp ? -visibleRows() : visibleRows());
-            }
-            moveCaret(target, binding->select);
-            m_desiredX = desiredX;
+            const MoveMode mode = binding->select ? MoveMode::KeepAnchor : MoveMode::MoveAnchor;
+            const PaneCursor cursor = moved(m_cursor, binding->motion, mode, m_layout, visibleRows());
+            if (binding->motion == CursorMotion::PageUp || binding->motion == CursorMotion::PageDown)
+                m_top = m_layout.walk(m_top, binding->motion == CursorMotion::PageUp ? -visibleRows() : visibleRows());
+            setCaret(cursor);
+            ensureCaretVisible();
             if (binding->select)
                 setPrimarySelection();
         } else if (isTypedText(event->text()) &&
@@ -935,12 +829,22 @@ void TextPane::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void TextPane::deleteTowards(CursorMotion motion, TextBuffer::EditKind kind)
+{
+    if (hasSelection()) {
+        deleteSelection();
+        return;
+    }
+    const PaneCursor reach = moved(m_cursor, motion, MoveMode::KeepAnchor, m_layout, visibleRows());
+    edit(reach.start(), reach.end(), {}, kind);
+}
+
 // --- Mouse
 
 void TextPane::mousePressEvent(QMouseEvent* event)
 {
     const Offset at = offsetAt(event->position().toPoint());
-    m_desiredX = -1;
+    m_cursor = m_cursor.withGoal(std::nullopt);
     if (event->button() == Qt::MiddleButton) {
         pastePrimarySelection(at);
         return;
@@ -955,10 +859,12 @@ void TextPane::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     m_byWords = false;
     m_dragPoint = event->position().toPoint();
-    const bool inSelection = at >= std::min(m_anchor, m_position) && at < std::max(m_anchor, m_position);
+    const bool inSelection = m_cursor.span().holds(at);
     if (tripleClick) {
         m_dragging = false;
-        selectRowAt(at);
+        const ByteSpan row = rowAt(m_layout, at);
+        setCaret(row.from, row.to);
+        setPrimarySelection();
     } else if (inSelection && !(event->modifiers() & Qt::ShiftModifier)) {
         m_dragging = false;
         m_pressInSelection = true;
@@ -988,9 +894,8 @@ void TextPane::mouseDoubleClickEvent(QMouseEvent* event)
     }
     m_sinceDoubleClick.start();
     m_doubleClickPoint = event->position().toPoint();
-    selectWordAt(offsetAt(event->position().toPoint()));
-    m_wordAnchorStart = std::min(m_anchor, m_position);
-    m_wordAnchorEnd = std::max(m_anchor, m_position);
+    const ByteSpan word = wordAt(m_layout, offsetAt(event->position().toPoint()));
+    setCaret(PaneCursor(word.from, word.to).withWord(word));
     m_dragging = true;
     m_byWords = true;
 }
@@ -1017,14 +922,7 @@ void TextPane::mouseMoveEvent(QMouseEvent* event)
     const Offset at = offsetAt(inside);
     if (m_byWords) {
         // A drag after a double click grows the selection by whole words.
-        const Offset caret = at;
-        selectWordAt(caret);
-        const Offset wordStart = std::min(m_anchor, m_position);
-        const Offset wordEnd = std::max(m_anchor, m_position);
-        if (caret < m_wordAnchorStart)
-            setCaret(m_wordAnchorEnd, wordStart);
-        else
-            setCaret(m_wordAnchorStart, std::max(wordEnd, m_wordAnchorEnd));
+        setCaret(draggedByWords(m_cursor, m_layout, at));
         ensureCaretVisible();
     } else {
         moveCaret(at, true);
@@ -1049,8 +947,7 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event)
 
 void TextPane::dragSelection()
 {
-    const Offset from = std::min(m_anchor, m_position);
-    const Offset to = std::max(m_anchor, m_position);
+    const ByteSpan dragged = m_cursor.span();
     auto* drag = new QDrag(this);
     drag->setMimeData(clipboardData(selectedText(), m_codec).release());
     m_droppedHere = false;
@@ -1058,7 +955,7 @@ void TextPane::dragSelection()
     // Moved to another program, or another widget: the text goes from here. A move within the
     // pane was its own edit.
     if (action == Qt::MoveAction && !m_droppedHere)
-        edit(from, to, {}, TextBuffer::EditKind::Other);
+        edit(dragged.from, dragged.to, {}, TextBuffer::EditKind::Other);
     m_droppedHere = false;
 }
 
@@ -1120,8 +1017,7 @@ void TextPane::dropEvent(QDropEvent* event)
         return;
     }
     const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
-    const std::optional<TextDrop> drop = moveHere ? movedTo(m_buffer, std::min(m_anchor, m_position),
-                                                            std::max(m_anchor, m_position), *at)
+    const std::optional<TextDrop> drop = moveHere ? movedTo(m_buffer, m_cursor.start(), m_cursor.end(), *at)
                                                   : insertedAt(*at, *bytes);
     if (!drop) {
         // Onto the dragged text itself: nothing moves.
@@ -1159,33 +1055,6 @@ void TextPane::timerEvent(QTimerEvent* event)
     moveCaret(offsetAt(QPoint(m_dragPoint.x(), y)), true);
 }
 
-void TextPane::selectWordAt(Offset offset)
-{
-    const RowPos row = m_layout.rowOf(offset);
-    LaidPiece& laid = m_layout.piece(row.line, row.piece);
-    const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
-    const QString& text = laid.decoded();
-    const int unit = laid.unitOf(offset - pieceStart);
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    words.setPosition(unit);
-    qsizetype start = unit;
-    if (!words.isAtBoundary() || unit == text.size())
-        start = words.toPreviousBoundary();
-    words.setPosition(std::max<qsizetype>(0, start));
-    qsizetype end = words.toNextBoundary();
-    if (end < 0)
-        end = text.size();
-    setCaret(pieceStart + laid.byteOf(int(std::max<qsizetype>(0, start))), pieceStart + laid.byteOf(int(end)));
-}
-
-void TextPane::selectRowAt(Offset offset)
-{
-    const Offset start = moved(offset, Motion::RowStart);
-    const Offset end = moved(offset, Motion::RowEnd);
-    setCaret(start, end);
-    setPrimarySelection();
-}
-
 // --- Focus, input methods, menu
 
 void TextPane::focusInEvent(QFocusEvent* event)
@@ -1211,18 +1080,16 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event)
     // A commit with a character the codec cannot hold changes nothing, its replacement included.
     const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
     if (commits && holdsAll(event->commitString())) {
-        Offset from = std::min(m_anchor, m_position);
-        Offset to = std::max(m_anchor, m_position);
+        Offset from = m_cursor.start();
+        Offset to = m_cursor.end();
         if (event->replacementLength() > 0 && from == to) {
             // The replacement counts UTF-16 units around the caret within its piece.
-            const RowPos row = m_layout.rowOf(from);
-            LaidPiece& laid = m_layout.piece(row.line, row.piece);
-            const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
-            const int caret = laid.unitOf(from - pieceStart);
-            const int first = std::clamp(caret + event->replacementStart(), 0, int(laid.decoded().size()));
-            const int last = std::clamp(first + event->replacementLength(), first, int(laid.decoded().size()));
-            from = pieceStart + laid.byteOf(first);
-            to = pieceStart + laid.byteOf(last);
+            const PaneLayout::Located caret = m_layout.locate(from);
+            const int units = int(caret.laid.decoded().size());
+            const int first = std::clamp(caret.unit + event->replacementStart(), 0, units);
+            const int last = std::clamp(first + event->replacementLength(), first, units);
+            from = caret.pieceStart + caret.laid.byteOf(first);
+            to = caret.pieceStart + caret.laid.byteOf(last);
         }
         edit(from, to, m_codec.encode(units(event->commitString())), TextBuffer::EditKind::Typing);
     }
@@ -1232,7 +1099,7 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event)
         for (const QInputMethodEvent::Attribute& attribute : event->attributes())
             if (attribute.type == QInputMethodEvent::Cursor)
                 m_preeditCursor = attribute.start;
-        m_layout.setPreedit(m_preedit, m_position);
+        m_layout.setPreedit(m_preedit, m_cursor.position());
     }
     ensureCaretVisible();
     viewport()->update();
@@ -1251,7 +1118,7 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorRectangle:
         return cursorRect();
     case Qt::ImAnchorRectangle:
-        return rectOfUnit(m_anchor, false);
+        return rectOfUnit(m_cursor.anchor(), false);
     case Qt::ImSurroundingText:
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition:
@@ -1259,12 +1126,12 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImTextAfterCursor: {
         // The caret's piece stands for the surrounding text: a few thousand units at most,
         // however long the line.
-        const RowPos row = m_layout.rowOf(m_position);
-        LaidPiece& laid = m_layout.piece(row.line, row.piece);
-        const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
-        const int caret = laid.unitOf(m_position - pieceStart);
-        const bool anchorHere = m_anchor >= pieceStart && m_anchor <= pieceStart + laid.bytes();
-        const int anchor = anchorHere ? laid.unitOf(m_anchor - pieceStart) : caret;
+        const PaneLayout::Located at = m_layout.locate(m_cursor.position());
+        const LaidPiece& laid = at.laid;
+        const int caret = at.unit;
+        const Offset anchorByte = m_cursor.anchor();
+        const bool anchorHere = anchorByte >= at.pieceStart && anchorByte <= at.pieceStart + laid.bytes();
+        const int anchor = anchorHere ? laid.unitOf(anchorByte - at.pieceStart) : caret;
         if (query == Qt::ImSurroundingText)
             return laid.decoded();
         if (query == Qt::ImCursorPosition)
@@ -1278,8 +1145,8 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection: {
         // Capped: an input method wants a word or a phrase, not megabytes.
         constexpr Offset cap = 4096;
-        const Offset from = std::min(m_anchor, m_position);
-        const Offset to = std::min(std::max(m_anchor, m_position), from + cap);
+        const Offset from = m_cursor.start();
+        const Offset to = std::min(m_cursor.end(), from + cap);
         return QString::fromStdU16String(m_codec.decode(m_buffer.text(from, to)));
     }
     case Qt::ImMaximumTextLength:

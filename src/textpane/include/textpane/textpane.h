@@ -10,7 +10,6 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QTextLayout>
 
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
@@ -22,6 +21,8 @@
 // step and shown as a box with its hex value.
 class CaretBlink;
 class CaretNote;
+class PaneCursor;
+enum class CursorMotion;
 class PaneLayout;
 class PaneZoom;
 class QMimeData;
@@ -62,9 +63,9 @@ public:
     // scroll position stay.
     void replaceText(TextBuffer::Loaded loaded);
 
-    Offset cursorPosition() const { return m_position; }
-    Offset anchorPosition() const { return m_anchor; }
-    TextSelection selection() const { return {m_anchor, m_position}; }
+    Offset cursorPosition() const;
+    Offset anchorPosition() const;
+    TextSelection selection() const;
     void setSelection(Offset anchor, Offset position);
     // The caret at `offset` with no selection, its row in the middle of the pane.
     void showCentred(Offset offset);
@@ -73,7 +74,7 @@ public:
     void selectFound(Offset from, Offset to);
     // A short note by the caret, gone by itself: what a modal box would say, without one.
     void showNote(const QString& text);
-    bool hasSelection() const { return m_anchor != m_position; }
+    bool hasSelection() const;
     TextBuffer::Snapshot selectedText() const;
     // As a paste: replaces the selection, one undo step.
     void insertBytes(std::string_view bytes);
@@ -139,11 +140,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    enum class Motion {
-        NextCharacter, PreviousCharacter, NextWord, PreviousWord, RowStart, RowEnd,
-        RowUp, RowDown, PageUp, PageDown, TextStart, TextEnd
-    };
-
     void relayout();
     // Ctrl+wheel and Ctrl++, Ctrl+-, Ctrl+0: the text's size for the run, the first row
     // shown kept at the top.
@@ -155,15 +151,13 @@ private:
     std::optional<int> screenRow(RowPos row) const;
     QRect rectOfUnit(Offset offset, bool wholeCharacter) const;
 
-    Offset moved(Offset from, Motion motion);
-    Offset nextPosition(Offset from, QTextLayout::CursorMode mode);
-    Offset previousPosition(Offset from, QTextLayout::CursorMode mode);
-    Offset rowsAway(Offset from, int rows);
     Offset snapped(Offset offset) const;
     void moveCaret(Offset position, bool keepAnchor);
     void setCaret(Offset anchor, Offset position);
-    void selectWordAt(Offset offset);
-    void selectRowAt(Offset offset);
+    void setCaret(const PaneCursor& cursor);
+    // Backspace, Delete and their word forms: the selection, or else the bytes from the caret to
+    // where `motion` would take it.
+    void deleteTowards(CursorMotion motion, TextBuffer::EditKind kind);
 
     void edit(Offset from, Offset to, std::string_view bytes, TextBuffer::EditKind kind);
     void typeText(const QString& text);
@@ -191,10 +185,8 @@ private:
     CaretBlink& m_blink;
     PaneZoom& m_zoom;
     RowPos& m_top;                // the first row shown
+    PaneCursor& m_cursor;
     CaretNote* m_note;
-    Offset m_anchor = 0;
-    Offset m_position = 0;
-    qreal m_desiredX = -1;        // the column Up/Down and PgUp/PgDn keep, -1 none
     int m_topIndex = 0;           // the scroll bar's value for m_top
     bool m_syncingScrollBar = false;
     bool m_couldUndo = false;
@@ -204,8 +196,6 @@ private:
     // Mouse selection: by character, or by word after a double click.
     bool m_dragging = false;
     bool m_byWords = false;
-    Offset m_wordAnchorStart = 0;
-    Offset m_wordAnchorEnd = 0;
     QPoint m_dragPoint;
     // A press inside the selection: a drag of it once the pointer moves far enough.
     bool m_pressInSelection = false;
