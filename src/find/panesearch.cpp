@@ -6,12 +6,14 @@
 #include <QScopeGuard>
 
 #include "backgroundcount.h"
-#include "textpane/backgroundload.h"
+#include "core/textcodec.h"
 #include "core/textsearch.h"
 #include "finddialog.h"
 #include "gotolinedialog.h"
 #include "groupednumber.h"
+#include "textpane/backgroundload.h"
 #include "textpane/textpane.h"
+#include "textpane/unheldcharacter.h"
 
 namespace {
 
@@ -294,23 +296,26 @@ void PaneSearch::findSelected()
     find(false);
 }
 
-std::optional<ByteSpan> PaneSearch::selectedMatch() const
+std::optional<std::string> PaneSearch::replacementBytes()
 {
-    const ByteSpan selection = m_pane.selection().span();
-    if (selection.empty())
-        return std::nullopt;
-    const std::optional<TextSearch::Found> found = m_search->findNext(m_pane.buffer(), selection.from, false);
-    if (!found || found->match != selection)
-        return std::nullopt;
-    return selection;
-}
-
-std::string PaneSearch::replacementBytes() const
-{
-    std::string replacement = encoded(m_find->replaceText());
+    const QString typed = m_find->replaceText();
+    const TextCodec& codec = m_pane.codec();
+    std::optional<char32_t> unheld = codec.firstUnheld(units(typed));
+    std::string replacement = codec.encode(units(typed));
     // A regular expression's replacement is a template with escapes of its own.
-    if (m_find->escapeSequences() && !m_find->regularExpression())
-        replacement = expandEscapes(replacement, m_pane.codec());
+    if (!unheld && m_find->escapeSequences() && !m_find->regularExpression()) {
+        replacement = expandEscapes(replacement, [&](char32_t codePoint) {
+            const std::u16string character(1, char16_t(codePoint));
+            if (!unheld)
+                unheld = codec.firstUnheld(character);
+            return codec.encode(character);
+        });
+    }
+    // The text stays in one set: what typing could not put in, no replacement puts in.
+    if (unheld) {
+        tell(unheldCharacterNote(*unheld, codec.charsetName()));
+        return std::nullopt;
+    }
     return replacement;
 }
 
@@ -320,16 +325,18 @@ void PaneSearch::replaceOne()
         return;
     m_find->rememberSearch();
     m_find->rememberReplacement();
+    const ByteSpan selection = m_pane.selection().span();
     try {
-        if (const std::optional<ByteSpan> match = selectedMatch()) {
-            const std::string replacement = replacementBytes();
+        // The search decides whether the selection is a match as a scan of the whole text
+        // finds it; a selection that is none is left as it is, and the next match is found.
+        if (!selection.empty()) {
+            const std::optional<std::string> replacement = replacementBytes();
+            if (!replacement)
+                return;
             const TextSearch& search = *m_search;
             const TextSelection before = m_pane.selection();
-            m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
-                const std::optional<Offset> end = search.replaceMatch(text, replacement, *match, before);
-                if (!end)
-                    return std::nullopt;
-                return TextBuffer::HistoryStep {{*end, *end}, match->from, match->size(), *end - match->from};
+            m_pane.changeBuffer([&](TextBuffer& text) {
+                return search.replaceMatch(text, *replacement, selection, before);
             });
         }
     } catch (const SearchError& error) {
@@ -349,6 +356,10 @@ void PaneSearch::replaceAllMatches()
     const TextSelection before = m_pane.selection();
     const Offset from = inSelection ? before.start() : 0;
     const Offset to = inSelection ? before.end() : m_pane.buffer().size();
+    if (inSelection && from == to) {
+        tell(tr("There is no selection"));
+        return;
+    }
     std::optional<Offset> replaced;
     // The text changes on the worker: meanwhile nothing on this thread may read it, so the pane
     // neither paints nor blinks its caret until it has been told of the change.
@@ -361,7 +372,9 @@ void PaneSearch::replaceAllMatches()
             m_pane.setFocus();
     });
     try {
-        const std::string replacement = replacementBytes();
+        const std::optional<std::string> replacement = replacementBytes();
+        if (!replacement)
+            return;
         const TextSearch& search = *m_search;
         m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
             const Offset sizeBefore = text.size();
@@ -369,7 +382,7 @@ void PaneSearch::replaceAllMatches()
             try {
                 runInBackground(
                     [&](const std::atomic<bool>& cancelled, const auto& progress) {
-                        replaced = search.replaceAll(text, replacement, from, to, before, &cancelled, progress);
+                        replaced = search.replaceAll(text, *replacement, from, to, before, &cancelled, progress);
                     },
                     m_pane.window(), QStringLiteral("Replacing ..."));
             } catch (const EAbort&) {

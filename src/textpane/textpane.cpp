@@ -31,7 +31,7 @@
 #include "textpaneaccessible.h"
 #include "textpanemenu.h"
 #include "typedtext.h"
-#include "unheldcharacter.h"
+#include "textpane/unheldcharacter.h"
 
 namespace {
 

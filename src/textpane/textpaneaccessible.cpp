@@ -8,7 +8,7 @@
 #include "core/linebreaks.h"
 #include "showableunits.h"
 #include "core/textcodec.h"
-#include "unheldcharacter.h"
+#include "textpane/unheldcharacter.h"
 #include "textpane/textpane.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "unheldcharacter.h"
+#include "textpane/unheldcharacter.h"
 
 #include <QChar>
 

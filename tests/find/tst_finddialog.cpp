@@ -56,6 +56,10 @@ private slots:
     void replaceAllIsOneUndoStep_data();
     void replaceAllIsOneUndoStep();
     void replaceAllInSelection();
+    void replaceAllInSelectionWithoutOne();
+    void replaceOneFindsAMatchFromBeforeIt();
+    void replacementOutsideTheTextsSetIsRefused_data();
+    void replacementOutsideTheTextsSetIsRefused();
     void bytesThatAreNoCharacterAreFound();
     void typingInThePaneWithTheDialogOpen();
 
@@ -520,6 +524,75 @@ void tst_FindDialog::replaceAllInSelection()
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("aaa bbbbbb aaa"));
     QCOMPARE(selection(), Selection(4, 10));
     QCOMPARE(status(), QStringLiteral("Replaced 3"));
+}
+
+void tst_FindDialog::replaceAllInSelectionWithoutOne()
+{
+    show("aaa");
+    m_pane->setSelection(1, 1);
+    openDialog(Qt::Key_H);
+    search(QStringLiteral("a"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("b"));
+    alt(Qt::Key_I, "inSelection");
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("aaa"));
+    QCOMPARE(status(), QStringLiteral("There is no selection"));
+    QVERIFY(!m_pane->buffer().canUndo());
+}
+
+// The match of a\Kb starts at the b, but a scan finds it from the a before it.
+void tst_FindDialog::replaceOneFindsAMatchFromBeforeIt()
+{
+    show("ab ab b");
+    m_pane->setSelection(0, 0);
+    openDialog(Qt::Key_H);
+    alt(Qt::Key_E, "regularExpression");
+    search(QStringLiteral("a\\Kb"));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("X"));
+    for (int press = 0; press < 3; ++press)
+        alt(Qt::Key_R, "replace");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("aX aX b"));
+}
+
+void tst_FindDialog::replacementOutsideTheTextsSetIsRefused_data()
+{
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<bool>("escapes");
+    QTest::addColumn<QString>("replace");
+    QTest::newRow("typed") << false << false << QStringLiteral("\u20ac");
+    QTest::newRow("typed into a template") << true << false << QStringLiteral("[\u20ac]");
+    QTest::newRow("an escape sequence") << false << true << QStringLiteral("\\u20AC");
+}
+
+// The text stays in its one set: a replacement that holds a character it cannot hold changes
+// nothing and says so as typing does, Replace All and Replace alike.
+void tst_FindDialog::replacementOutsideTheTextsSetIsRefused()
+{
+    QFETCH(bool, regularExpression);
+    QFETCH(bool, escapes);
+    QFETCH(QString, replace);
+    m_pane = std::make_unique<TextPane>(TextCodec("ISO-8859-1"));
+    new PaneSearch(*m_pane);
+    m_pane->resize(400, 300);
+    show("\xe4 \xe4");
+    m_pane->setSelection(0, 0);
+    openDialog(Qt::Key_H);
+    child<QCheckBox>("regularExpression")->setChecked(regularExpression);
+    child<QCheckBox>("escapeSequences")->setChecked(escapes);
+    findWhat()->setEditText(QStringLiteral("\u00e4"));
+    child<QComboBox>("replaceWith")->setEditText(replace);
+    const QString note = QStringLiteral("The character \u201c\u20ac\u201d (U+20AC) is not in the character set ISO-8859-1.");
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(status(), note);
+    m_pane->setSelection(0, 1);
+    alt(Qt::Key_R, "replace");
+    QCOMPARE(status(), note);
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("\xe4 \xe4"));
+    QVERIFY(!m_pane->buffer().canUndo());
+    // What the set holds goes in.
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("\u00f6"));
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("\xf6 \xf6"));
 }
 
 void tst_FindDialog::bytesThatAreNoCharacterAreFound()

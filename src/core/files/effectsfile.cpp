@@ -3,7 +3,7 @@
 #include "core/exception.h"
 #include "fileattributes.h"
 #include "kernelfilesystems.h"
-#include "memoryallowance.h"
+#include "core/memoryallowance.h"
 #include "core/recoverycopy.h"
 #include "replacementfile.h"
 #include "savetarget.h"

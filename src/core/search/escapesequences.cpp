@@ -57,6 +57,9 @@ std::string expandEscapes(std::string_view typed, const std::function<std::strin
             const long value = hexNumber(typed, at + 2, 4);
             if (value < 0)
                 throw SearchError("\\u needs four hex digits", at);
+            // Half of a surrogate pair stands for no character on its own.
+            if (value >= 0xD800 && value <= 0xDFFF)
+                throw SearchError("\\u" + std::string(typed.substr(at + 2, 4)) + " is no character", at);
             bytes += encode(char32_t(value));
             at += 4;
             break;

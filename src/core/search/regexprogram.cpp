@@ -3,6 +3,7 @@
 #include "core/textsearch.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -12,6 +13,10 @@ namespace {
 struct Rewritten {
     std::string pattern;
     std::vector<std::size_t> origin;
+    // Where the groups that are still open at the pattern's end and its open class begin: the
+    // place to name for a missing ) or ], which PCRE2 finds only at the end.
+    std::vector<std::size_t> openGroups;
+    std::optional<std::size_t> openClass;
 
     void add(std::string_view bytes, std::size_t from)
     {
@@ -54,8 +59,13 @@ Rewritten rewrite(std::string_view pattern, bool wholeWord)
             ++at;
             continue;
         }
+        if (c == '(' && !inClass)
+            out.openGroups.push_back(at);
+        if (c == ')' && !inClass && !out.openGroups.empty())
+            out.openGroups.pop_back();
         if (c == '[' && !inClass) {
             inClass = true;
+            out.openClass = at;
             out.add("[", at);
             // A ] first in the class (after an optional ^) is one of its characters.
             std::size_t next = at + 1;
@@ -66,8 +76,10 @@ Rewritten rewrite(std::string_view pattern, bool wholeWord)
             at = next - 1;
             continue;
         }
-        if (c == ']' && inClass)
+        if (c == ']' && inClass) {
             inClass = false;
+            out.openClass.reset();
+        }
         out.add(std::string_view(&pattern[at], 1), at);
     }
     if (quoting)
@@ -119,7 +131,11 @@ RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeW
     if (!code) {
         if (tables)
             pcre2_maketables_free(nullptr, tables);
-        const std::size_t at = rewritten.origin[std::min<std::size_t>(errorOffset, rewritten.origin.size() - 1)];
+        std::size_t at = rewritten.origin[std::min<std::size_t>(errorOffset, rewritten.origin.size() - 1)];
+        if (error == PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS && !rewritten.openGroups.empty())
+            at = rewritten.openGroups.back();
+        else if (error == PCRE2_ERROR_MISSING_SQUARE_BRACKET && rewritten.openClass)
+            at = *rewritten.openClass;
         throw SearchError(errorText(error), at);
     }
     // Without JIT (a machine PCRE2 has none for) the interpreter runs the same pattern.

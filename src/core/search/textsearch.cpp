@@ -1,13 +1,16 @@
 #include "core/textsearch.h"
 
+#include "core/linebreaks.h"
 #include "foldedliteralscanner.h"
 #include "literalscanner.h"
+#include "core/memoryallowance.h"
 #include "piecesequence.h"
 #include "regexprogram.h"
 #include "regexscanner.h"
 #include "replacementtemplate.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -67,6 +70,50 @@ TextBuffer::Offset longestLiteralMatch(const SearchQuery& query)
     return query.matchCase ? query.pattern.size() : 3 * query.pattern.size();
 }
 
+// Whether `at` lies between the CR and the LF of a line break.
+bool splitsLineBreak(const PieceSequence& pieces, Offset at)
+{
+    return at > 0 && at < pieces.size() && pieces.byteAt(at - 1) == '\r' && pieces.byteAt(at) == '\n';
+}
+
+// The span a match replaces: a line break is removed or kept whole, so a match that begins or
+// ends between its CR and its LF takes in the whole break.
+ByteSpan wholeLineBreaks(const PieceSequence& pieces, ByteSpan match)
+{
+    if (splitsLineBreak(pieces, match.from))
+        --match.from;
+    if (splitsLineBreak(pieces, match.to))
+        ++match.to;
+    return match;
+}
+
+// What a replacement puts in has every line break CR LF, as a paste has: a lone CR or LF that
+// a template or an escape made becomes CR LF.
+void wholeLineBreaksIn(std::string& bytes)
+{
+    if (bytes.find_first_of("\r\n") != std::string::npos)
+        bytes = normaliseLineBreaks(bytes);
+}
+
+// Replace All's new text grows by the replacements and by a piece for the text between two
+// spans; past what the memory allows (half of it, the rest for the step's tree and undo) it
+// stops before the system refuses it or kills the program.
+class GrowthAllowance {
+public:
+    GrowthAllowance() : m_room(memoryAllowance() / 2) {}
+    void add(std::uint64_t bytes)
+    {
+        constexpr std::uint64_t pieceCost = 64;
+        m_grown += bytes + pieceCost;
+        if (m_grown > m_room)
+            throw std::bad_alloc();
+    }
+
+private:
+    std::uint64_t m_room;
+    std::uint64_t m_grown = 0;
+};
+
 } // namespace
 
 struct TextSearch::Matcher {
@@ -113,6 +160,33 @@ struct TextSearch::Matcher {
                 best = match;
         }
         return best;
+    }
+
+    // Leaves `scanner` at `match` as a scan of the whole text finds it, for its groups; false
+    // when no such scan finds it. A match found by a scan that began before it (as one with \K
+    // is) is looked for by scans from further and further back.
+    bool locate(const PieceSequence& pieces, SearchScanner& scanner, ByteSpan match) const
+    {
+        auto found = scanner.next(match.from, false);
+        // An empty match where a longer one was found after it, as a scan on from there does.
+        if (found && found->from == match.from && found->to == match.from && match.to > match.from)
+            found = scanner.next(match.from, true);
+        if (found && *found == match)
+            return true;
+        if (!program)
+            return false;
+        for (Offset step = 16;; step *= 2) {
+            const Offset low = startAtOrBefore(pieces, match.from > step ? match.from - step : 0);
+            bool located = false;
+            forEachMatch(scanner, low, [&](const ByteSpan& candidate) {
+                located = candidate == match;
+                return !located && candidate.from <= match.from && candidate.to <= match.to;
+            });
+            if (located)
+                return true;
+            if (low == 0)
+                return false;
+        }
     }
 
     std::optional<ByteSpan> previous(const PieceSequence& pieces, Offset before) const
@@ -267,14 +341,29 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     to = std::min(to, text.size());
     from = std::min(from, to);
     const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
-    const PieceSequence pieces(text, from, to);
+    // The whole text is scanned, so that anchors, word boundaries and lookarounds see the text
+    // around [from, to); the matches that lie inside it are replaced.
+    const PieceSequence pieces(text, 0, text.size());
     const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
+    GrowthAllowance growth;
     std::string bytes;
     const Offset count = text.replaceSpans(from, to, [&](const TextBuffer::SpanReplacer& replace) {
-        forEachMatch(*scanner, 0, [&](const ByteSpan& match) {
+        Offset replacedTo = from;
+        forEachMatch(*scanner, from, [&](const ByteSpan& match) {
+            if (match.to > to)
+                return false;
+            const ByteSpan span = wholeLineBreaks(pieces, match);
+            // A match in the line break the last one took in whole is gone with it.
+            if (span.from < replacedTo)
+                return true;
+            if (span.to > to)
+                return false;
             bytes.clear();
             bytesFor.expand(*scanner, bytes);
-            replace(from + match.from, from + match.to, bytes);
+            wholeLineBreaksIn(bytes);
+            growth.add(bytes.size());
+            replace(span.from, span.to, bytes);
+            replacedTo = span.to;
             return true;
         });
     }, before);
@@ -283,7 +372,7 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     return count;
 }
 
-std::optional<TextSearch::Offset> TextSearch::replaceMatch(TextBuffer& text, std::string_view replacement,
+std::optional<TextBuffer::HistoryStep> TextSearch::replaceMatch(TextBuffer& text, std::string_view replacement,
                                                           ByteSpan match, TextSelection before) const
 {
     const Matcher& matcher = *m_matcher;
@@ -292,14 +381,13 @@ std::optional<TextSearch::Offset> TextSearch::replaceMatch(TextBuffer& text, std
     const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
     const PieceSequence pieces(text, 0, text.size());
     const auto scanner = matcher.scanner(pieces);
-    auto found = scanner->next(match.from, false);
-    // An empty match where a longer one was found after it, as a scan on from there does.
-    if (found && found->from == match.from && found->to == match.from && match.to > match.from)
-        found = scanner->next(match.from, true);
-    if (!found || *found != match)
+    if (!matcher.locate(pieces, *scanner, match))
         return std::nullopt;
     std::string bytes;
     bytesFor.expand(*scanner, bytes);
-    text.replace(match.from, match.to, bytes, before);
-    return match.from + bytes.size();
+    wholeLineBreaksIn(bytes);
+    const ByteSpan span = wholeLineBreaks(pieces, match);
+    text.replace(span.from, span.to, bytes, before);
+    const Offset end = span.from + bytes.size();
+    return TextBuffer::HistoryStep{{end, end}, span.from, span.to - span.from, bytes.size()};
 }

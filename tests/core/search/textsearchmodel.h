@@ -7,7 +7,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "core/linebreaks.h"
 #include "core/textsearch.h"
+
+#include <algorithm>
 
 #include <memory>
 #include <optional>
@@ -129,22 +132,40 @@ public:
         return best;
     }
 
-    // The text with every match from `from` replaced by `replacement` expanded (a template
-    // for a regular expression: $N, ${N}, $$, \n, \r, \t, \\).
-    std::string replaced(const std::string& text, const std::string& replacement) const
+    // The text with every match that lies in [from, to) replaced by `replacement` expanded (a
+    // template for a regular expression: $N, ${N}, $$, \n, \r, \t, \\): the matches of the
+    // whole text that a scan from `from` finds. A match that begins or ends between a CR and
+    // its LF takes the whole line break, and a lone CR or LF in what it is given becomes CR LF.
+    // `count` hears how many were replaced.
+    std::string replaced(const std::string& text, const std::string& replacement, Offset from = 0,
+                         Offset to = std::string::npos, Offset* count = nullptr) const
     {
-        std::string out;
-        Offset at = 0;
+        to = std::min<Offset>(to, text.size());
+        const auto splits = [&](Offset at) { return at > 0 && at < text.size() && text[at - 1] == '\r' && text[at] == '\n'; };
+        std::string out = text.substr(0, from);
+        Offset at = from;
+        Offset replacedCount = 0;
         bool notEmpty = false;
-        Offset from = 0;
-        while (const auto match = next(text, from, notEmpty)) {
-            out.append(text, at, match->from - at);
-            out += expand(text, replacement);
-            at = match->to;
+        Offset scan = from;
+        while (const auto match = next(text, scan, notEmpty)) {
+            if (match->to > to)
+                break;
             notEmpty = match->from == match->to;
-            from = match->to;
+            scan = match->to;
+            const Offset begin = splits(match->from) ? match->from - 1 : match->from;
+            const Offset end = splits(match->to) ? match->to + 1 : match->to;
+            if (begin < at)
+                continue;
+            if (end > to)
+                break;
+            out.append(text, at, begin - at);
+            out += normaliseLineBreaksReference(expand(text, replacement));
+            at = end;
+            ++replacedCount;
         }
         out.append(text, at, std::string::npos);
+        if (count)
+            *count = replacedCount;
         return out;
     }
 

@@ -1,3 +1,5 @@
+#include "childprocess.h"
+#include "core/exception.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
 #include "core/textsearch.h"
@@ -8,9 +10,13 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cstring>
+#include <fstream>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -228,13 +234,13 @@ std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const Rand
         from = random() % size;
         to = from + random() % (size - from + 1);
     }
-    const std::string part = text.substr(from, to - from);
-    const std::string replaced = text.substr(0, from) + model.replaced(part, q.replacement) + text.substr(to);
+    Offset expectedCount = 0;
+    const std::string replaced = model.replaced(text, q.replacement, from, to, &expectedCount);
     const TextSelection before{from + 1, to};
     const bool couldUndo = buffer.canUndo();
     const Offset count = search.replaceAll(buffer, q.replacement, from, to, before);
-    if (count != model.all(part).size())
-        out << "replaceAll(" << from << ", " << to << ") counted " << count << " != " << model.all(part).size() << "; ";
+    if (count != expectedCount)
+        out << "replaceAll(" << from << ", " << to << ") counted " << count << " != " << expectedCount << "; ";
     if (buffer.text() != replaced) {
         const std::string got = buffer.text();
         std::size_t at = 0;
@@ -320,8 +326,13 @@ private slots:
     void stopsAtTheMatchLimitAndChangesNothing();
     void replacesWithGroupsAsOneUndoStep();
     void replacesOneMatchSeenInTheWholeText();
+    void replacesInASelectionSeenInTheWholeText_data();
+    void replacesInASelectionSeenInTheWholeText();
+    void keepsEveryLineBreakWhole_data();
+    void keepsEveryLineBreakWhole();
     void refusesAMalformedReplacement_data();
     void refusesAMalformedReplacement();
+    void refusesAReplaceAllBeyondMemoryBeforeTakingIt();
     void wrapsAndSaysSo();
     void countsOnASnapshotWhileTheTextChanges();
     void countIsCancelledAndReportsProgress();
@@ -390,6 +401,8 @@ void tst_TextSearch::expandsEscapeSequences_data()
     QTest::newRow("other escapes stay") << QByteArray("C:\\path\\") << "UTF-8" << QByteArray("C:\\path\\") << -1;
     QTest::newRow("short \\x") << QByteArray("ab\\x4") << "UTF-8" << QByteArray() << 2;
     QTest::newRow("\\u without digits") << QByteArray("\\u12g4") << "UTF-8" << QByteArray() << 0;
+    QTest::newRow("\\u of half a surrogate pair") << QByteArray("a\\uD800") << "UTF-8" << QByteArray() << 1;
+    QTest::newRow("\\u of its other half") << QByteArray("\\udfff") << "UTF-8" << QByteArray() << 0;
 }
 
 void tst_TextSearch::expandsEscapeSequences()
@@ -544,9 +557,13 @@ void tst_TextSearch::namesWhereAPatternFailsToCompile_data()
     QTest::addColumn<bool>("wholeWord");
     QTest::addColumn<int>("offset");
     QTest::addColumn<QString>("message");
-    QTest::newRow("open group") << QByteArray("a(b") << false << 3 << "missing closing parenthesis";
+    QTest::newRow("open group") << QByteArray("a(b") << false << 1 << "missing closing parenthesis";
+    QTest::newRow("open group first") << QByteArray("(a") << false << 0 << "missing closing parenthesis";
+    QTest::newRow("the group left open") << QByteArray("(a(b)c") << false << 0 << "missing closing parenthesis";
+    QTest::newRow("the inner group left open") << QByteArray("(a(b") << false << 2 << "missing closing parenthesis";
+    QTest::newRow("parentheses that are no group") << QByteArray("\\([(](a") << false << 5 << "missing closing parenthesis";
     QTest::newRow("after a line break") << QByteArray("a\\nb)") << false << 4 << "unmatched closing parenthesis";
-    QTest::newRow("whole word") << QByteArray("ab[") << true << 3 << "missing terminating ]";
+    QTest::newRow("whole word") << QByteArray("ab[") << true << 2 << "missing terminating ]";
     QTest::newRow("quantifier") << QByteArray("*a") << false << 0 << "quantifier does not follow";
 }
 
@@ -609,7 +626,8 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
     QVERIFY(found);
     QCOMPARE(found->match, (ByteSpan{4, 5}));
     const TextSelection before{4, 5};
-    QCOMPARE(search.replaceMatch(buffer, "[$1]", found->match, before), std::optional<Offset>(7));
+    QCOMPARE(search.replaceMatch(buffer, "[$1]", found->match, before),
+             (std::optional<TextBuffer::HistoryStep>({{7, 7}, 4, 1, 3})));
     QCOMPARE(buffer.text(), std::string("ab a[b]"));
     // Where there is no match any more, nothing changes.
     QCOMPARE(search.replaceMatch(buffer, "x", ByteSpan{0, 1}, before), std::nullopt);
@@ -624,8 +642,119 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
     // A non-empty match after an empty one at the same place.
     const TextSearch stars(SearchQuery{"x*", true, false, true, true});
     buffer.replaceAll(TextBuffer::fromBytes("axxb"));
-    QCOMPARE(stars.replaceMatch(buffer, "-", ByteSpan{1, 3}), std::optional<Offset>(2));
+    QCOMPARE(stars.replaceMatch(buffer, "-", ByteSpan{1, 3}), (std::optional<TextBuffer::HistoryStep>({{2, 2}, 1, 2, 1})));
     QCOMPARE(buffer.text(), std::string("a-b"));
+    // A match that a scan finds from before where it starts, as \K makes one.
+    const TextSearch kept(SearchQuery{"a\\Kb", true, false, true, true});
+    buffer.replaceAll(TextBuffer::fromBytes("ab ab b"));
+    for (const Offset from : {Offset(1), Offset(4)}) {
+        const auto match = kept.findNext(buffer, from - 1, false);
+        QCOMPARE(match->match, (ByteSpan{from, from + 1}));
+        QVERIFY(kept.replaceMatch(buffer, "X", match->match));
+    }
+    QCOMPARE(buffer.text(), std::string("aX aX b"));
+    QCOMPARE(kept.replaceMatch(buffer, "X", ByteSpan{6, 7}), std::nullopt);
+}
+
+namespace {
+
+struct Options {
+    bool regularExpression = false;
+    bool wholeWord = false;
+    bool matchCase = true;
+};
+
+}
+
+Q_DECLARE_METATYPE(Options)
+
+void tst_TextSearch::replacesInASelectionSeenInTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<Options>("options");
+    QTest::addColumn<QByteArray>("expected");
+    const Options literal;
+    const Options word{false, true, true};
+    const Options regex{true, false, true};
+    const Options regexWord{true, true, true};
+    QTest::newRow("a whole word is judged beside the selection") << QByteArray("abcd bc") << 1 << 3 << QByteArray("bc") << word << QByteArray("abcd bc");
+    QTest::newRow("a whole word that lies inside") << QByteArray("abcd bc") << 4 << 7 << QByteArray("bc") << word << QByteArray("abcd X");
+    QTest::newRow("a regular expression's whole word") << QByteArray("abcd bc") << 1 << 7 << QByteArray("b\\w") << regexWord << QByteArray("abcd X");
+    QTest::newRow("^ is no line start inside a line") << QByteArray("abc") << 1 << 3 << QByteArray("^b") << regex << QByteArray("abc");
+    QTest::newRow("^ at a line start in the selection") << QByteArray("a\r\nbc") << 1 << 5 << QByteArray("^b") << regex << QByteArray("a\r\nXc");
+    QTest::newRow("\\b needs a boundary in the text") << QByteArray("abc") << 1 << 3 << QByteArray("\\bb") << regex << QByteArray("abc");
+    QTest::newRow("$ is no line end inside a line") << QByteArray("abcd") << 0 << 3 << QByteArray("c$") << regex << QByteArray("abcd");
+    QTest::newRow("$ at the text's end") << QByteArray("abc") << 1 << 3 << QByteArray("c$") << regex << QByteArray("abX");
+    QTest::newRow("\\A is the text's start") << QByteArray("aa") << 1 << 2 << QByteArray("\\Aa") << regex << QByteArray("aa");
+    QTest::newRow("a lookbehind sees before") << QByteArray("ab cb") << 1 << 5 << QByteArray("(?<=a)b") << regex << QByteArray("aX cb");
+    QTest::newRow("a negative lookbehind sees before") << QByteArray("ab cb") << 1 << 5 << QByteArray("(?<!a)b") << regex << QByteArray("ab cX");
+    QTest::newRow("a lookahead sees after") << QByteArray("abc abd") << 0 << 6 << QByteArray("b(?=d)") << regex << QByteArray("abc aXd");
+    QTest::newRow("a match past the end is left") << QByteArray("abab") << 0 << 3 << QByteArray("ab") << literal << QByteArray("Xab");
+    QTest::newRow("matches from the selection's start") << QByteArray("aaa") << 1 << 3 << QByteArray("aa") << literal << QByteArray("aX");
+    QTest::newRow("an empty match at either end") << QByteArray("abc") << 1 << 2 << QByteArray("x*") << regex << QByteArray("aXbXc");
+    QTest::newRow("ignoring case") << QByteArray("AbAB") << 2 << 4 << QByteArray("ab") << Options{false, false, false} << QByteArray("AbX");
+}
+
+void tst_TextSearch::replacesInASelectionSeenInTheWholeText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QByteArray, query);
+    QFETCH(Options, options);
+    QFETCH(QByteArray, expected);
+    TextBuffer buffer;
+    fillInPieces(buffer, text.toStdString(), 2);
+    const TextSearch search(SearchQuery{query.toStdString(), options.matchCase, options.wholeWord, options.regularExpression, true});
+    search.replaceAll(buffer, "X", Offset(from), Offset(to));
+    QCOMPARE(QByteArray::fromStdString(buffer.text()), expected);
+}
+
+void tst_TextSearch::keepsEveryLineBreakWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("the CR of a line break removed") << QByteArray("one\r\ntwo") << QByteArray("\\r") << true << QByteArray() << QByteArray("onetwo");
+    QTest::newRow("the LF of a line break removed") << QByteArray("one\r\ntwo") << QByteArray("(?<=\\r)\\x0A") << true << QByteArray() << QByteArray("onetwo");
+    QTest::newRow("the CR of a line break replaced") << QByteArray("one\r\ntwo") << QByteArray("\\r") << true << QByteArray("-") << QByteArray("one-two");
+    QTest::newRow("a match ending in the CR") << QByteArray("one\r\ntwo") << QByteArray("e\\r") << true << QByteArray("E") << QByteArray("onEtwo");
+    QTest::newRow("the CR given back") << QByteArray("one\r\ntwo") << QByteArray("\\r") << true << QByteArray("$0") << QByteArray("one\r\ntwo");
+    QTest::newRow("a template's CR") << QByteArray("a b") << QByteArray(" ") << true << QByteArray("\\r") << QByteArray("a\r\nb");
+    QTest::newRow("a literal's LF") << QByteArray("a b") << QByteArray(" ") << false << QByteArray("\n") << QByteArray("a\r\nb");
+    QTest::newRow("a literal's CR") << QByteArray("a b") << QByteArray(" ") << false << QByteArray("\r") << QByteArray("a\r\nb");
+    QTest::newRow("a literal's LF CR") << QByteArray("a b") << QByteArray(" ") << false << QByteArray("\n\r") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("a whole line break kept") << QByteArray("a b") << QByteArray(" ") << false << QByteArray("\r\n") << QByteArray("a\r\nb");
+    QTest::newRow("\\n is the whole line break") << QByteArray("one\r\ntwo") << QByteArray("\\n") << true << QByteArray() << QByteArray("onetwo");
+}
+
+// Replace All and Replace of the one match: every line break stays CR LF.
+void tst_TextSearch::keepsEveryLineBreakWhole()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, query);
+    QFETCH(bool, regularExpression);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QByteArray, expected);
+    const TextSearch search(SearchQuery{query.toStdString(), true, false, regularExpression, true});
+    TextBuffer all;
+    fillInPieces(all, text.toStdString(), 4);
+    QCOMPARE(search.replaceAll(all, replacement.toStdString()), Offset(1));
+    QCOMPARE(QByteArray::fromStdString(all.text()), expected);
+    TextBuffer one;
+    fillInPieces(one, text.toStdString(), 4);
+    const auto found = search.findNext(one, 0, false);
+    QVERIFY(found);
+    const auto step = search.replaceMatch(one, replacement.toStdString(), found->match);
+    QVERIFY(step);
+    QCOMPARE(QByteArray::fromStdString(one.text()), expected);
+    // The step names what changed, for the pane to lay out again.
+    QCOMPARE(step->removed + Offset(expected.size()), Offset(text.size()) + step->inserted);
 }
 
 void tst_TextSearch::refusesAMalformedReplacement_data()
@@ -652,6 +781,57 @@ void tst_TextSearch::refusesAMalformedReplacement()
     }
     QCOMPARE(buffer.text(), std::string("abc"));
     QVERIFY(!buffer.canUndo());
+}
+
+namespace {
+
+// A field of this process's status in bytes: "VmSize:", "VmPeak:".
+std::uint64_t statusBytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(std::strlen(key))) * 1024;
+    }
+    return 0;
+}
+
+}
+
+// In a child whose address space leaves 1 GiB, each byte of 1 MiB made 4 KiB (4 GiB): Replace
+// All stops with bad_alloc, which the program tells as "Out of memory", changes nothing, and
+// stops well before the system would refuse it, as the out-of-memory killer of a cgroup refuses
+// nothing and kills instead. (A child's peak starts afresh at the fork.)
+void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than a low limit leaves");
+#endif
+    constexpr std::uint64_t limit = std::uint64_t(1) << 30;
+    const auto limited = [&] {
+        const rlimit low{statusBytes("VmSize:") + limit, statusBytes("VmSize:") + limit};
+        return setrlimit(RLIMIT_AS, &low) == 0;
+    };
+    const auto attempt = [&] {
+        TextBuffer buffer;
+        const std::string text(1 << 20, 'a');
+        buffer.replaceAll(TextBuffer::fromBytes(text));
+        const TextSearch search(SearchQuery{"a", true, false, false, true});
+        const std::string replacement(4096, 'b');
+        const std::uint64_t start = statusBytes("VmSize:");
+        try {
+            search.replaceAll(buffer, replacement);
+        } catch (const std::bad_alloc&) {
+            const std::uint64_t grown = statusBytes("VmPeak:") - start;
+            if (buffer.text() != text || buffer.canUndo())
+                throw Exception("refused, the text changed");
+            if (grown > limit / 4 * 3)
+                throw Exception("refused after " + std::to_string(grown >> 20) + " MiB");
+            throw Exception("refused in time");
+        }
+        throw Exception("replaced");
+    };
+    QCOMPARE(outcomeInChild(limited, attempt), QStringLiteral("refused in time"));
 }
 
 void tst_TextSearch::wrapsAndSaysSo()

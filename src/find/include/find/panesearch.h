@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -48,9 +49,10 @@ private:
     void searchChanged();
     void find(bool up);
     void replaceOne();
-    std::string replacementBytes() const;
+    // The replacement as the text's bytes; nothing, with the reason told, when the text's
+    // character set cannot hold one of its characters.
+    std::optional<std::string> replacementBytes();
     void replaceAllMatches();
-    std::optional<ByteSpan> selectedMatch() const;
     void found(Offset from, Offset to, bool wrapped, bool up);
     void startCount(std::optional<Offset> matchStart);
     void counted(Offset total, Offset before);

@@ -49,8 +49,8 @@ private:
 
 // `typed` with its escape sequences expanded: \n as CR LF (the text's line break), \r, \t, \\,
 // \uXXXX as the code point encoded by `encode` (the pane's codec), \xHH as the one byte HH.
-// A backslash before anything else stays as it is. A \u or \x without its hex digits throws
-// SearchError with the offset of its backslash.
+// A backslash before anything else stays as it is. A \u or \x without its hex digits, or a \u
+// of half a surrogate pair, throws SearchError with the offset of its backslash.
 std::string expandEscapes(std::string_view typed, const std::function<std::string(char32_t)>& encode);
 std::string expandEscapes(std::string_view typed, const TextCodec& codec);
 
@@ -100,12 +100,16 @@ public:
     // The matches a scan from `from` finds that start before `to`: the rows on screen.
     std::vector<ByteSpan> matchesIn(const TextBuffer& text, Offset from, Offset to) const;
 
-    // Every match in [from, to) (taken as the whole text to search: ^ matches at `from`)
-    // replaced, as one undo step that gives back the text and `before`. For a regular
-    // expression `replacement` is a template: $0..$99 and ${name} (or ${12}) for groups, $$ for
-    // a dollar, \n for CR LF, \r, \t and \\; for a literal it is the bytes to put in. Nothing
-    // changes when it throws: SearchError for a malformed template or a limit hit, EAbort once
-    // `cancelled` is true. Returns how many matches were replaced.
+    // Every match that lies in [from, to) replaced, as one undo step that gives back the text
+    // and `before`; the matches are those of the whole text, their anchors, word boundaries
+    // and lookarounds judged in it, that a scan from `from` finds. For a regular expression
+    // `replacement` is a template: $0..$99 and ${name} (or ${12}) for groups, $$ for a dollar,
+    // \n for CR LF, \r, \t and \\; for a literal it is the bytes to put in. Every line break
+    // stays CR LF: a lone CR or LF in what a match is given becomes CR LF, and a match that
+    // begins or ends between a CR and its LF takes in the whole line break. Nothing changes
+    // when it throws: SearchError for a malformed template or a limit hit, EAbort once
+    // `cancelled` is true, std::bad_alloc before the new text outgrows what the memory allows.
+    // Returns how many matches were replaced.
     Offset replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
                       TextSelection before = {}, const std::atomic<bool>* cancelled = nullptr,
                       const Progress& progress = {}) const;
@@ -117,10 +121,11 @@ public:
 
     // The match `match` (as findNext or findPrevious gave it) replaced as Replace All would
     // replace it, its groups and lookarounds seen in the whole text, as one undo step that
-    // gives back the text and `before`. Returns where the new bytes end, or nothing (and
-    // nothing changes) when that match is no longer there. Throws as replaceAll does.
-    std::optional<Offset> replaceMatch(TextBuffer& text, std::string_view replacement, ByteSpan match,
-                                       TextSelection before = {}) const;
+    // gives back the text and `before`. Returns the step (the caret after the new bytes), or
+    // nothing (and nothing changes) when that match is no longer there. Throws as replaceAll
+    // does.
+    std::optional<TextBuffer::HistoryStep> replaceMatch(TextBuffer& text, std::string_view replacement,
+                                                        ByteSpan match, TextSelection before = {}) const;
 
     struct Matcher;  // known to the core only
 

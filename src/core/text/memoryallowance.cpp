@@ -1,4 +1,4 @@
-#include "memoryallowance.h"
+#include "core/memoryallowance.h"
 
 #include <algorithm>
 #include <fstream>
