@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -49,11 +53,70 @@ std::uint64_t cgroupRoom(const std::string& root, std::string path, const char* 
     }
 }
 
-// The memory cgroups of this process: the unified hierarchy's and the older memory
-// controller's, whichever the system has.
-std::uint64_t cgroupsRoom()
+// The fields of a line, split at spaces.
+std::vector<std::string> fieldsOf(const std::string& line)
 {
-    std::ifstream in("/proc/self/cgroup");
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+bool listHas(const std::string& list, const std::string& item)
+{
+    std::istringstream in(list);
+    for (std::string entry; std::getline(in, entry, ',');) {
+        if (entry == item)
+            return true;
+    }
+    return false;
+}
+
+// Where a cgroup hierarchy is mounted: the mount point, and the cgroup that its root shows.
+struct CgroupMount {
+    std::string point;
+    std::string root;
+};
+
+// The unified hierarchy's mount and the older memory controller's, from the mount table: a
+// system may mount either, both (the unified one under /sys/fs/cgroup/unified then), or a
+// container only its own part of a hierarchy.
+std::pair<std::optional<CgroupMount>, std::optional<CgroupMount>> cgroupMounts(const std::string& system)
+{
+    std::optional<CgroupMount> unified;
+    std::optional<CgroupMount> memory;
+    std::ifstream in(system + "/proc/self/mountinfo");
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> fields = fieldsOf(line);
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 4)
+            continue;
+        const CgroupMount mount{fields[4], fields[3]};
+        if (dash[1] == "cgroup2" && !unified)
+            unified = mount;
+        else if (dash[1] == "cgroup" && listHas(dash[3], "memory") && !memory)
+            memory = mount;
+    }
+    return {unified, memory};
+}
+
+// The cgroup `path` (as /proc/self/cgroup names it) as a path inside `mount`, whose root a
+// container may have made its own cgroup.
+std::string pathInMount(const CgroupMount& mount, std::string path)
+{
+    const std::size_t length = mount.root.size();
+    if (mount.root != "/" && path.compare(0, length, mount.root) == 0 && (path.size() == length || path[length] == '/'))
+        path.erase(0, length);
+    return path == "/" ? std::string() : path;
+}
+
+} // namespace
+
+std::uint64_t cgroupMemoryRoom(const std::string& system)
+{
+    const auto [unified, memory] = cgroupMounts(system);
+    std::ifstream in(system + "/proc/self/cgroup");
     std::uint64_t room = unlimited;
     for (std::string line; std::getline(in, line);) {
         const auto first = line.find(':');
@@ -62,14 +125,17 @@ std::uint64_t cgroupsRoom()
             continue;
         const std::string controllers = line.substr(first + 1, second - first - 1);
         const std::string path = line.substr(second + 1);
-        if (controllers.empty())
-            room = std::min(room, cgroupRoom("/sys/fs/cgroup", path, "memory.max", "memory.current"));
-        else if (controllers == "memory")
-            room = std::min(room, cgroupRoom("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
-                                             "memory.usage_in_bytes"));
+        if (controllers.empty() && unified)
+            room = std::min(room, cgroupRoom(system + unified->point, pathInMount(*unified, path), "memory.max",
+                                             "memory.current"));
+        else if (listHas(controllers, "memory") && memory)
+            room = std::min(room, cgroupRoom(system + memory->point, pathInMount(*memory, path),
+                                             "memory.limit_in_bytes", "memory.usage_in_bytes"));
     }
     return room;
 }
+
+namespace {
 
 // What the limit `resource` leaves beyond what this process uses of it, the status field
 // `usedKey` (unlimited when the system did not say). The field is read only under a limit.
@@ -90,7 +156,7 @@ std::uint64_t memoryAllowance()
 {
     try {
         std::uint64_t room = kilobyteField("/proc/meminfo", "MemAvailable:");
-        room = std::min(room, cgroupsRoom());
+        room = std::min(room, cgroupMemoryRoom());
         room = std::min(room, limitRoom(RLIMIT_AS, "VmSize:"));
         room = std::min(room, limitRoom(RLIMIT_DATA, "VmData:"));
         return room;
