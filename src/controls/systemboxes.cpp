@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 
 #include "controls/filedialog.h"
 #include "infobox.h"
@@ -64,6 +65,36 @@ void settleSelectionAsNamesAreTyped(QFileDialog& dialog)
     });
 }
 
+// Qt's dialog chooses the rows selected in its list over the name typed. Its directory model
+// answers on its own time, and as it answers the dialog selects the row the name field named
+// then (the file that a longer typed name begins with, say), which may be after the last key:
+// Enter would choose that file. What the name field says when the dialog is accepted is what
+// is chosen, so the list's selection is let go first; a row the user picked has put its name
+// into the field already.
+class NameFieldDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        if (name && list && !name->text().isEmpty())
+            list->selectionModel()->clearSelection();
+        QFileDialog::accept();
+    }
+};
+
+// Qt's widget file dialog reads its history, last folder, sidebar and layout from the user's
+// QtProject.conf when it is made, and writes them there when it goes. The program keeps no
+// state from one run to the next: Qt's settings are looked for in /dev/null, where no file is
+// found and none can be made. Each dialog still remembers its path for the run.
+void keepNoDialogSettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("/dev/null"));
+}
+
 // Qt's message box wraps a long text at half the screen's width and grows downwards past the
 // screen's edge; a long one, such as a path of thousands of bytes, is given the width at which
 // it takes at most half the screen's height, as far as the screen is wide.
@@ -88,7 +119,8 @@ std::optional<QString> SystemBoxes::runFileDialog(const FileDialog& settings)
     // The dialog lists the folder it is made in at once, with Qt's icon provider, which reads
     // files; the root holds folders, and the dialog moves on once it has ours.
     NameOnlyIconProvider icons;
-    QFileDialog dialog(m_mainWindow, settings.title(), QDir::rootPath());
+    keepNoDialogSettings();
+    NameFieldDialog dialog(m_mainWindow, settings.title(), QDir::rootPath());
     // Qt's own dialog on every desktop, so that these settings hold everywhere. Its widgets and
     // their model exist from here on, which the icon provider needs.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -45,6 +47,8 @@ private slots:
     void fileDialogReturnsTheTypedPath();
     void fileDialogTakesAPathTypedThroughItsFolders_data();
     void fileDialogTakesAPathTypedThroughItsFolders();
+    void fileDialogTakesTheNameFieldWhateverTheListDidMeanwhile_data();
+    void fileDialogTakesTheNameFieldWhateverTheListDidMeanwhile();
     void cancelledFileDialogChangesNothing();
     void fileDialogListsAFolderWithoutReadingItsFiles();
 
@@ -411,6 +415,61 @@ void tst_SystemBoxes::fileDialogTakesAPathTypedThroughItsFolders()
     QVERIFY(buttonEnabled);
     QVERIFY(chosen);
     QCOMPARE(component.fileName(), path);
+}
+
+void tst_SystemBoxes::fileDialogTakesTheNameFieldWhateverTheListDidMeanwhile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("save") << int(FileDialog::Save);
+    QTest::newRow("open") << int(FileDialog::Open);
+}
+
+// A path typed into another folder than the shown one, through a file whose name it begins
+// with. The directory model answers on its own time, and as it answers the dialog selects in
+// its list the file the text named then: here that answer comes after the last key, as it does
+// on a slow machine. Enter takes what the name field says, not the row selected meanwhile.
+void tst_SystemBoxes::fileDialogTakesTheNameFieldWhateverTheListDidMeanwhile()
+{
+    QFETCH(int, kind);
+    QTemporaryDir top;
+    const QString shown = top.filePath("start");
+    const QString folder = top.filePath("dir");
+    QVERIFY(QDir().mkpath(shown) && QDir().mkpath(folder));
+    const QString existing = folder + "/t3.fxp";
+    const QString typed = existing + ".out";
+    for (const QString& file : {existing, shown + "/effects.fxp"}) {
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+    FileDialog component;
+    component.setKind(FileDialog::DialogKind(kind));
+    component.setFileName(shown + "/effects.fxp");
+    component.setBoxes(&m_boxes);
+    QString fieldAtEnter;
+    whenModalShows([&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* list = dialog->findChild<QListView*>("listView");
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        QVERIFY(edit && list && model);
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        const auto press = [edit](auto key) {
+            QWidget* popup = QApplication::activePopupWidget();
+            QTest::keyClick(popup ? popup : edit, key);
+        };
+        for (const QChar letter : typed)
+            press(letter.toLatin1());
+        // The model's late answer: the row of the file the text named a few keys ago.
+        QTRY_VERIFY(model->index(existing).isValid());
+        list->selectionModel()->select(model->index(existing), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        fieldAtEnter = edit->text();
+        press(Qt::Key_Return);
+    });
+    QVERIFY(component.Execute());
+    QCOMPARE(fieldAtEnter, typed);
+    QCOMPARE(component.fileName(), typed);
 }
 
 void tst_SystemBoxes::cancelledFileDialogChangesNothing()
