@@ -414,16 +414,16 @@ TextBuffer& searchBuffer(bool edited)
 // Counts of patterns that occur nowhere in the text (so the whole text is scanned): a literal,
 // ignoring case, whole word; regular expressions with a literal and without one.
 const SearchQuery searchQueries[] = {
-    {"quillstone", true, false, false, true},
-    {"quillstone", false, false, false, true},
-    {"quillstone", true, true, false, true},
-    {"quill\\w+stone", true, false, true, true},
-    {"[A-Za-z]{30}", true, false, true, true},
+    {"quillstone", true, false, false},
+    {"quillstone", false, false, false},
+    {"quillstone", true, true, false},
+    {"quill\\w+stone", true, false, true},
+    {"[A-Za-z]{30}", true, false, true},
 };
 
 void searchCount(benchmark::State& state)
 {
-    const TextSearch search(searchQueries[state.range(0)]);
+    const TextSearch search(searchQueries[state.range(0)], TextCodec("UTF-8"));
     TextBuffer& buffer = searchBuffer(state.range(1) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(search.count(buffer));
@@ -469,7 +469,7 @@ void searchReplaceAll(benchmark::State& state)
     const std::size_t size = state.range(0) == 0 ? 100 * MB : searchSize();
     TextBuffer buffer;
     buffer.replaceAll(readEffectsFile(settingsFile(size)));
-    const TextSearch search(SearchQuery{"key=", true, false, false, true});
+    const TextSearch search(SearchQuery{"key=", true, false, false}, TextCodec("UTF-8"));
     double undoSeconds = 0;
     double added = 0;
     TextBuffer::Offset replaced = 0;

@@ -4,7 +4,9 @@
 #include "fuzzcheck.h"
 #include "fuzzinput.h"
 #include "core/textbuffer.h"
+#include "core/textcodec.h"
 #include "core/textsearch.h"
+#include "charactertables.h"
 #include "textsearchmodel.h"
 
 #include <cstdint>
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     query.regularExpression = flags & 1;
     query.matchCase = !(flags & 2);
     query.wholeWord = flags & 4;
-    query.utf8 = !(flags & 8);
+    const bool utf8 = !(flags & 8);
     // The model takes a regular expression as PCRE2 does, where \n is LF only.
     if (query.pattern.find("\\n") != std::string::npos)
         query.regularExpression = false;
@@ -36,13 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string text = buffer.text();
 
+    // A single-byte set that is not the locale's.
+    const TextCodec codec(utf8 ? "UTF-8" : "WINDOWS-1252");
     std::optional<TextSearch> search;
     try {
-        search.emplace(query);
+        search.emplace(query, codec);
     } catch (const SearchError&) {
         return 0;
     }
-    const TextSearchModel model(query, query.pattern);
+    const CharacterTables tables(codec);
+    const TextSearchModel model(query, query.pattern, utf8 ? nullptr : tables.pcre2());
     require(model.compiled(), "a pattern the search compiles compiles as PCRE2 takes it");
     try {
         const auto expected = model.all(text);

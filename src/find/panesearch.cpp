@@ -171,7 +171,6 @@ bool PaneSearch::prepare()
     query.matchCase = dialog.matchCase();
     query.wholeWord = dialog.wholeWord();
     query.regularExpression = dialog.regularExpression();
-    query.utf8 = m_pane.codec().isUtf8();
     m_search.reset();
     try {
         query.pattern = encoded(dialog.findText());
@@ -179,7 +178,7 @@ bool PaneSearch::prepare()
             query.pattern = expandEscapes(query.pattern, m_pane.codec());
         if (query.pattern.empty())
             return false;
-        m_search = std::make_shared<const TextSearch>(std::move(query));
+        m_search = std::make_shared<const TextSearch>(std::move(query), m_pane.codec());
     } catch (const SearchError& error) {
         QString where;
         if (error.offset()) {

@@ -1,5 +1,7 @@
 #include "foldedliteralscanner.h"
 
+#include "literalfinder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -38,9 +40,9 @@ std::optional<std::size_t> firstIn(std::string_view bytes)
 
 } // namespace
 
-FoldedLiteralScanner::FoldedLiteralScanner(const PieceSequence& pieces, std::string_view needle,
+FoldedLiteralScanner::FoldedLiteralScanner(const PieceSequence& pieces, const FoldedNeedle& needle,
                                            const RegexProgram& program, Poll poll)
-    : m_pieces(pieces), m_literal(pieces, needle, true, poll), m_regex(pieces, program, std::move(poll)),
+    : m_pieces(pieces), m_literal(pieces, needle.folded(), &needle, poll), m_regex(pieces, program, std::move(poll)),
       m_reach(3 * Offset(needle.size()))
 {
 }

@@ -10,8 +10,9 @@
 // folded scan finds what PCRE2 would; only a stretch that holds one is left to PCRE2.
 class FoldedLiteralScanner final : public SearchScanner {
 public:
-    // `program` is the literal quoted, ignoring case, for UTF-8.
-    FoldedLiteralScanner(const PieceSequence& pieces, std::string_view needle, const RegexProgram& program, Poll poll);
+    // `needle` is the literal folded as ASCII, `program` the literal quoted, ignoring case, for
+    // UTF-8; both outlive the scanner.
+    FoldedLiteralScanner(const PieceSequence& pieces, const FoldedNeedle& needle, const RegexProgram& program, Poll poll);
 
     std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;

@@ -5,18 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-LiteralScanner::LiteralScanner(const PieceSequence& pieces, std::string_view needle, bool folded, Poll poll)
+LiteralScanner::LiteralScanner(const PieceSequence& pieces, std::string_view needle, const FoldedNeedle* folded,
+                               Poll poll)
     : m_pieces(pieces), m_needle(needle), m_folded(folded), m_poll(std::move(poll))
 {
-    if (folded) {
-        for (char& c : m_needle)
-            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
 }
 
 const char* LiteralScanner::find(const char* begin, const char* end) const noexcept
 {
-    return m_folded ? findFoldedLiteral(begin, end, m_needle) : findLiteral(begin, end, m_needle);
+    return m_folded ? findFoldedLiteral(begin, end, *m_folded) : findLiteral(begin, end, m_needle);
 }
 
 std::optional<ByteSpan> LiteralScanner::next(Offset from, bool)

@@ -4,12 +4,15 @@
 
 #include <string>
 
+class FoldedNeedle;
+
 // Exact bytes, found in each piece where it lies; a match that straddles pieces is
 // looked for in a copy of the few bytes either side of the boundary.
 class LiteralScanner final : public SearchScanner {
 public:
-    // With `folded`, ASCII letters match in either case (the needle is ASCII).
-    LiteralScanner(const PieceSequence& pieces, std::string_view needle, bool folded, Poll poll);
+    // With `folded` (which outlives the scanner), the needle's bytes match ignoring case as it
+    // folds them.
+    LiteralScanner(const PieceSequence& pieces, std::string_view needle, const FoldedNeedle* folded, Poll poll);
 
     std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
@@ -21,7 +24,7 @@ private:
 
     const PieceSequence& m_pieces;
     std::string m_needle;
-    bool m_folded;
+    const FoldedNeedle* m_folded;
     Poll m_poll;
     std::string m_window;
     std::size_t m_polled = std::size_t(-1);  // the piece the scan last told of

@@ -1,6 +1,7 @@
 #include "regexprogram.h"
 
 #include "core/textsearch.h"
+#include "literalfinder.h"
 
 #include <memory>
 #include <optional>
@@ -99,7 +100,9 @@ std::string errorText(int code)
 
 } // namespace
 
-RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeWord, bool utf8) : utf8(utf8)
+RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeWord, bool utf8,
+                           const std::uint8_t* tables)
+    : utf8(utf8)
 {
     const Rewritten rewritten = rewrite(pattern, wholeWord);
     std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> settings(
@@ -115,22 +118,15 @@ RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeW
     std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_DOTSTAR_ANCHOR;
     if (!matchCase)
         options |= PCRE2_CASELESS;
-    if (utf8) {
+    if (utf8)
         options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP;
-    } else {
-        // The locale's own letters, digits and cases, for a set of one byte a character.
-        tables = pcre2_maketables(nullptr);
-        if (!tables)
-            throw std::bad_alloc();
+    else if (tables)
         pcre2_set_character_tables(settings.get(), tables);
-    }
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rewritten.pattern.data()), rewritten.pattern.size(), options,
                          &error, &errorOffset, settings.get());
     if (!code) {
-        if (tables)
-            pcre2_maketables_free(nullptr, tables);
         std::size_t at = rewritten.origin[std::min<std::size_t>(errorOffset, rewritten.origin.size() - 1)];
         if (error == PCRE2_ERROR_MISSING_CLOSING_PARENTHESIS && !rewritten.openGroups.empty())
             at = rewritten.openGroups.back();
@@ -152,8 +148,6 @@ RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeW
 RegexProgram::~RegexProgram()
 {
     pcre2_code_free(code);
-    if (tables)
-        pcre2_maketables_free(nullptr, tables);
 }
 
 bool isValidUtf8(std::string_view bytes)
@@ -195,20 +189,24 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-std::string quotedLiteral(std::string_view literal, bool utf8)
+std::string quotedLiteral(std::string_view literal, bool utf8, const ByteFolding* folding)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const auto escaped = [](unsigned char byte) { return std::string("\\x{") + hex[byte >> 4] + hex[byte & 15] + '}'; };
     std::string quoted;
     for (const char c : literal) {
         const auto byte = static_cast<unsigned char>(c);
         const bool alphanumeric = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-        if (alphanumeric || (utf8 && byte >= 0x80)) {
+        const std::string alike = folding ? folding->alike(byte) : std::string();
+        if (alike.size() > 2) {
+            quoted += '[';
+            for (const char same : alike)
+                quoted += escaped(static_cast<unsigned char>(same));
+            quoted += ']';
+        } else if (alphanumeric || (utf8 && byte >= 0x80)) {
             quoted += c;
         } else {
-            quoted += "\\x{";
-            quoted += hex[byte >> 4];
-            quoted += hex[byte & 15];
-            quoted += '}';
+            quoted += escaped(byte);
         }
     }
     return quoted;

@@ -1,7 +1,10 @@
 #include "core/textsearch.h"
 
+#include "charactertables.h"
 #include "core/linebreaks.h"
+#include "core/textcodec.h"
 #include "foldedliteralscanner.h"
+#include "literalfinder.h"
 #include "literalscanner.h"
 #include "core/memoryallowance.h"
 #include "piecesequence.h"
@@ -46,8 +49,8 @@ SearchScanner::Poll pollFor(const std::atomic<bool>* cancelled, const TextSearch
     };
 }
 
-// Whether Unicode simple case folding takes every byte of `pattern` to ASCII only: ASCII with
-// no k or s. (A single-byte set may fold ASCII to more, as Turkish does I and i.)
+// Whether Unicode simple case folding takes every byte of `pattern` to ASCII only in UTF-8:
+// ASCII with no k or s.
 bool foldsWithinAscii(std::string_view pattern)
 {
     for (const char c : pattern) {
@@ -63,11 +66,11 @@ bool isAscii(std::string_view pattern)
     return std::all_of(pattern.begin(), pattern.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// The most bytes a match of a literal takes: ignoring case, a letter may match one of up to
-// three bytes (k the Kelvin sign).
-TextBuffer::Offset longestLiteralMatch(const SearchQuery& query)
+// The most bytes a match of a literal takes: ignoring case in UTF-8, a letter may match one of
+// up to three bytes (k the Kelvin sign).
+TextBuffer::Offset longestLiteralMatch(const SearchQuery& query, bool utf8)
 {
-    return query.matchCase ? query.pattern.size() : 3 * query.pattern.size();
+    return query.matchCase || !utf8 ? query.pattern.size() : 3 * query.pattern.size();
 }
 
 // Whether `at` lies between the CR and the LF of a line break.
@@ -118,22 +121,27 @@ private:
 
 struct TextSearch::Matcher {
     SearchQuery query;
-    // For everything but an exact literal: the literal quoted, or the regular expression.
+    bool utf8 = true;
+    // A single-byte set's: what each byte is. The program below holds on to them.
+    std::optional<CharacterTables> tables;
+    // For everything but a literal the scan finds alone: the literal quoted, or the regular
+    // expression.
     std::unique_ptr<RegexProgram> program;
-    // An ASCII literal whose letters have no case partner beyond ASCII (as k and s have in
-    // the Kelvin sign and the long s), looked for without PCRE2 while ignoring case.
-    bool foldedLiteral = false;
-    // An ASCII literal with k or s ignoring case: looked for so too, and with `program` where
-    // the text holds the Kelvin sign or the long s.
+    // A literal looked for without PCRE2 while ignoring case: one in a single-byte set, or an
+    // ASCII one in UTF-8 whose letters have no case partner beyond ASCII (as k and s have in
+    // the Kelvin sign and the long s).
+    std::optional<FoldedNeedle> folded;
+    // An ASCII literal with k or s ignoring case in UTF-8: looked for so too, and with
+    // `program` where the text holds the Kelvin sign or the long s.
     bool foldedWithProgram = false;
 
     std::unique_ptr<SearchScanner> scanner(const PieceSequence& pieces, SearchScanner::Poll poll = {}) const
     {
         if (foldedWithProgram)
-            return std::make_unique<FoldedLiteralScanner>(pieces, query.pattern, *program, std::move(poll));
+            return std::make_unique<FoldedLiteralScanner>(pieces, *folded, *program, std::move(poll));
         if (program)
             return std::make_unique<RegexScanner>(pieces, *program, std::move(poll));
-        return std::make_unique<LiteralScanner>(pieces, query.pattern, foldedLiteral, std::move(poll));
+        return std::make_unique<LiteralScanner>(pieces, query.pattern, folded ? &*folded : nullptr, std::move(poll));
     }
 
     // Where a scan may start at or before `offset` as a scan of the whole text would: not
@@ -203,25 +211,35 @@ struct TextSearch::Matcher {
     }
 };
 
-TextSearch::TextSearch(SearchQuery query) : m_matcher(std::make_unique<Matcher>())
+TextSearch::TextSearch(SearchQuery query, const TextCodec& codec) : m_matcher(std::make_unique<Matcher>())
 {
     Matcher& matcher = *m_matcher;
     matcher.query = std::move(query);
+    matcher.utf8 = codec.isUtf8();
     const SearchQuery& q = matcher.query;
     if (q.pattern.empty())
         return;
+    if (!matcher.utf8 && (q.regularExpression || !q.matchCase || q.wholeWord))
+        matcher.tables.emplace(codec);
+    const std::uint8_t* tables = matcher.tables ? matcher.tables->pcre2() : nullptr;
+    const bool foldedScan = !q.matchCase && !q.wholeWord && !q.regularExpression;
     if (q.regularExpression) {
-        matcher.program = std::make_unique<RegexProgram>(q.pattern, q.matchCase, q.wholeWord, q.utf8);
-    } else if (!q.matchCase && !q.wholeWord && q.utf8 && foldsWithinAscii(q.pattern)) {
-        matcher.foldedLiteral = true;
-    } else if (!q.matchCase && !q.wholeWord && q.utf8 && isAscii(q.pattern)) {
+        matcher.program = std::make_unique<RegexProgram>(q.pattern, q.matchCase, q.wholeWord, matcher.utf8, tables);
+    } else if (foldedScan && !matcher.utf8) {
+        matcher.folded.emplace(q.pattern, matcher.tables->folding());
+    } else if (foldedScan && foldsWithinAscii(q.pattern)) {
+        matcher.folded.emplace(q.pattern, ByteFolding::ascii());
+    } else if (foldedScan && isAscii(q.pattern)) {
+        matcher.folded.emplace(q.pattern, ByteFolding::ascii());
         matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, true), false, false, true);
         matcher.foldedWithProgram = true;
     } else if (!q.matchCase || q.wholeWord) {
-        // Bytes that are no UTF-8 cannot be in a UTF pattern: such a literal is matched byte
-        // for byte, folding ASCII only.
-        const bool utf8 = q.utf8 && isValidUtf8(q.pattern);
-        matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, utf8), q.matchCase, q.wholeWord, utf8);
+        // Bytes that are no UTF-8 cannot be in a UTF pattern: in UTF-8 text such a literal is
+        // matched byte for byte, folding ASCII only.
+        const bool utf8 = matcher.utf8 && isValidUtf8(q.pattern);
+        const ByteFolding* folding = matcher.tables && !q.matchCase ? &matcher.tables->folding() : nullptr;
+        matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, utf8, folding), q.matchCase,
+                                                         q.wholeWord, utf8, tables);
     }
 }
 
@@ -246,7 +264,7 @@ std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Of
     // that start before it, which for a literal end within its longest match (and a character
     // for the word boundary) past it.
     const SearchQuery& query = m_matcher->query;
-    const Offset reach = from + longestLiteralMatch(query) + 4;
+    const Offset reach = from + longestLiteralMatch(query, m_matcher->utf8) + 4;
     if (query.regularExpression || reach >= pieces.size()) {
         if (const auto match = scanner->next(0, false))
             return Found{*match, true};
@@ -318,7 +336,7 @@ std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from,
     // started on screen is cut short where it shows.
     constexpr Offset regexStretch = 1 << 20;
     constexpr Offset boundaryBytes = 4;
-    const Offset stretch = query.regularExpression ? regexStretch : longestLiteralMatch(query) + boundaryBytes;
+    const Offset stretch = query.regularExpression ? regexStretch : longestLiteralMatch(query, m_matcher->utf8) + boundaryBytes;
     const Offset end = to >= text.size() - std::min(text.size(), stretch) ? text.size() : to + stretch;
     const PieceSequence pieces(text, 0, end);
     const auto scanner = m_matcher->scanner(pieces);

@@ -22,18 +22,21 @@ public:
     using Offset = TextBuffer::Offset;
 
     // `regex` is the pattern as PCRE2 takes it, for a regular expression; a literal is quoted
-    // here.
-    TextSearchModel(const SearchQuery& query, const std::string& regex) : m_query(query)
+    // here. A text in a single-byte set comes with the character tables of its set.
+    TextSearchModel(const SearchQuery& query, const std::string& regex, const std::uint8_t* tables = nullptr)
+        : m_query(query)
     {
         if (query.pattern.empty() || (!query.regularExpression && query.matchCase && !query.wholeWord))
             return;
-        m_utf8 = query.utf8 && (query.regularExpression || validUtf8(query.pattern));
+        m_utf8 = !tables && (query.regularExpression || validUtf8(query.pattern));
         std::string pattern = query.regularExpression ? regex : quote(query.pattern);
         if (query.wholeWord)
             pattern = "(?:(?<!\\w)|(?!\\w))(?:" + pattern + ")(?:(?<!\\w)|(?!\\w))";
         pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
         pcre2_set_newline(context, PCRE2_NEWLINE_CRLF);
         pcre2_set_bsr(context, PCRE2_BSR_ANYCRLF);
+        if (tables)
+            pcre2_set_character_tables(context, tables);
         // Without PCRE2's shortcuts in finding where a match may start, some of which miss
         // matches ((?=b).*?b in b, PCRE2 10.42): the slow and obvious way.
         std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_DOTSTAR_ANCHOR | PCRE2_NO_START_OPTIMIZE

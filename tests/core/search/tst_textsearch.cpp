@@ -3,6 +3,7 @@
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
 #include "core/textsearch.h"
+#include "charactertables.h"
 #include "literalfinder.h"
 #include "textsearchmodel.h"
 
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <new>
 #include <random>
+
+using namespace Qt::StringLiterals;
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -21,6 +24,10 @@
 namespace {
 
 using Offset = TextBuffer::Offset;
+
+const TextCodec utf8("UTF-8");
+// A single-byte set that is not the locale's (the tests run in the C locale).
+const TextCodec windows1252("WINDOWS-1252");
 
 std::string encodeUtf8(char32_t c)
 {
@@ -79,6 +86,7 @@ void editAtRandom(std::mt19937_64& random, TextBuffer& buffer, int edits)
 
 struct RandomQuery {
     SearchQuery query;
+    bool utf8 = true;         // else the text is in Windows-1252
     std::string regex;        // the pattern as the model hands it to PCRE2
     std::string replacement;
     std::string what;
@@ -92,7 +100,7 @@ struct Token {
 RandomQuery randomQuery(std::mt19937_64& random, const std::string& text)
 {
     RandomQuery q;
-    q.query.utf8 = random() % 4 != 0;
+    q.utf8 = random() % 4 != 0;
     const unsigned kind = unsigned(random() % 7);
     if (kind <= 3) {
         // A piece of the text, so that it is found, or a few bytes of its kind.
@@ -146,7 +154,7 @@ RandomQuery randomQuery(std::mt19937_64& random, const std::string& text)
     std::ostringstream what;
     what << q.what << " pattern \"" << QByteArray::fromStdString(q.query.pattern).toHex().constData() << "\" ("
          << q.query.pattern.size() << " bytes) case " << q.query.matchCase << " word " << q.query.wholeWord
-         << " regex " << q.query.regularExpression << " utf8 " << q.query.utf8;
+         << " regex " << q.query.regularExpression << " utf8 " << q.utf8;
     q.what = what.str();
     return q;
 }
@@ -194,8 +202,10 @@ std::optional<TextSearch::Found> modelPrevious(const TextSearchModel& model, con
 std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const RandomQuery& q)
 {
     const std::string text = buffer.text();
-    const TextSearch search(q.query);
-    const TextSearchModel model(q.query, q.regex);
+    const TextCodec& codec = q.utf8 ? utf8 : windows1252;
+    const TextSearch search(q.query, codec);
+    const CharacterTables tables(codec);
+    const TextSearchModel model(q.query, q.regex, q.utf8 ? nullptr : tables.pcre2());
     if (!model.compiled())
         return "the model's pattern does not compile";
     const auto expected = model.all(text);
@@ -319,6 +329,9 @@ private slots:
     void findsWhatAPlainReadingFinds_data();
     void findsWhatAPlainReadingFinds();
     void foldsTheKelvinSignAndTheLongSAnywhere();
+    void followsTheTextsSet_data();
+    void followsTheTextsSet();
+    void tablesAgreeWithPcre2sForAscii();
     void findsTheSameInAnyPieces_data();
     void findsTheSameInAnyPieces();
     void namesWhereAPatternFailsToCompile_data();
@@ -381,7 +394,8 @@ void tst_TextSearch::findsALiteralAtEveryPlace()
                 else if (folded[i] == 'a')
                     folded[i] = i % 2 ? '@' : '`';
             }
-            const char* foldedFound = findFoldedLiteral(folded.data(), folded.data() + folded.size(), needle);
+            const FoldedNeedle lowered(needle, ByteFolding::ascii());
+            const char* foldedFound = findFoldedLiteral(folded.data(), folded.data() + folded.size(), lowered);
             QCOMPARE(foldedFound ? std::size_t(foldedFound - folded.data()) : std::string::npos, place);
         }
     }
@@ -398,6 +412,7 @@ void tst_TextSearch::expandsEscapeSequences_data()
     QTest::newRow("raw bytes") << QByteArray("\\x00\\xFF\\xc3") << "UTF-8" << QByteArray("\0\xff\xc3", 3) << -1;
     QTest::newRow("code point in UTF-8") << QByteArray("\\u00e9\\u20AC") << "UTF-8" << QByteArray("\xc3\xa9\xe2\x82\xac") << -1;
     QTest::newRow("code point in Latin-1") << QByteArray("\\u00e9") << "ISO-8859-1" << QByteArray("\xe9") << -1;
+    QTest::newRow("code point in Windows-1251") << QByteArray("\\u0416\\u0436") << "WINDOWS-1251" << QByteArray("\xc6\xe6") << -1;
     QTest::newRow("other escapes stay") << QByteArray("C:\\path\\") << "UTF-8" << QByteArray("C:\\path\\") << -1;
     QTest::newRow("short \\x") << QByteArray("ab\\x4") << "UTF-8" << QByteArray() << 2;
     QTest::newRow("\\u without digits") << QByteArray("\\u12g4") << "UTF-8" << QByteArray() << 0;
@@ -466,8 +481,8 @@ void tst_TextSearch::findsWhatAPlainReadingFinds()
     QFETCH(QByteArray, pattern);
     QFETCH(QString, flags);
     QFETCH(QString, matches);
-    SearchQuery query{pattern.toStdString(), !flags.contains('c'), flags.contains('w'), flags.contains('r'), !flags.contains('8')};
-    const TextSearch search(query);
+    SearchQuery query{pattern.toStdString(), !flags.contains('c'), flags.contains('w'), flags.contains('r')};
+    const TextSearch search(query, flags.contains('8') ? windows1252 : utf8);
     // In one block, and in pieces of one and two bytes.
     for (const std::size_t pieceSize : {std::size_t(0), std::size_t(1), std::size_t(2)}) {
         TextBuffer buffer;
@@ -491,8 +506,8 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
             text += std::string(random() % 70000, 'x');
     }
     for (const char* const pattern : {"sk", "ASK", "k", "K S"}) {
-        const TextSearch search(SearchQuery{pattern, false, false, false, true});
-        const TextSearch reference(SearchQuery{pattern, false, false, true, true});
+        const TextSearch search(SearchQuery{pattern, false, false, false}, utf8);
+        const TextSearch reference(SearchQuery{pattern, false, false, true}, utf8);
         TextBuffer whole;
         whole.replaceAll(TextBuffer::fromBytes(text));
         const auto expected = allMatches(reference, whole);
@@ -518,6 +533,81 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
     }
 }
 
+void tst_TextSearch::followsTheTextsSet_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("flags");  // c: ignore case, w: whole word, r: regex
+    QTest::addColumn<QString>("matches");
+    QTest::addColumn<QString>("replaced");  // every match replaced by "_"
+    QTest::newRow("1251 ignoring case") << "WINDOWS-1251" << u"Жук жук ЖУК"_s << u"жук"_s << "c" << "0-3 4-7 8-11" << "_ _ _";
+    QTest::newRow("1251 case matters") << "WINDOWS-1251" << u"Жук жук"_s << u"Жук"_s << "" << "0-3" << u"_ жук"_s;
+    QTest::newRow("1251 regex ignoring case") << "WINDOWS-1251" << u"Жук жук"_s << u"ж."_s << "rc" << "0-2 4-6" << u"_к _к"_s;
+    QTest::newRow("1251 whole word") << "WINDOWS-1251" << u"кот котик кот"_s << u"кот"_s << "w" << "0-3 10-13" << u"_ котик _"_s;
+    QTest::newRow("1251 whole word ignoring case") << "WINDOWS-1251" << u"Кот котик КОТ"_s << u"кот"_s << "wc" << "0-3 10-13" << u"_ котик _"_s;
+    QTest::newRow("1251 letters are \\w") << "WINDOWS-1251" << u"Ёж, ёлка"_s << u"\\w+"_s << "r" << "0-2 4-8" << "_, _";
+    QTest::newRow("1251 classes") << "WINDOWS-1251" << u"aЯя1"_s << u"[[:upper:]]"_s << "r" << "1-2" << u"a_я1"_s;
+    QTest::newRow("1252 ignoring case") << "WINDOWS-1252" << u"Äpfel äpfel ÄPFEL"_s << u"äPFEL"_s << "c" << "0-5 6-11 12-17" << "_ _ _";
+    QTest::newRow("1252 regex ignoring case") << "WINDOWS-1252" << u"Öl öl"_s << u"^öl|öl$"_s << "rc" << "0-2 3-5" << "_ _";
+    QTest::newRow("1252 whole word") << "WINDOWS-1252" << u"Grüße Grüßen"_s << u"Grüße"_s << "w" << "0-5" << u"_ Grüßen"_s;
+    const QString noCharacter(QChar(0xDC81));  // the byte 0x81, which is none in Windows-1252
+    QTest::newRow("1252 byte with no character") << "WINDOWS-1252" << noCharacter + noCharacter + "a" << noCharacter
+                                                 << "c" << "0-1 1-2" << "__a";
+    QTest::newRow("1253 final sigma folds") << "WINDOWS-1253" << u"ΣΑΣ σας σασ"_s << u"σας"_s << "c" << "0-3 4-7 8-11" << "_ _ _";
+    QTest::newRow("1253 final sigma, whole word") << "WINDOWS-1253" << u"ΣΑΣ σας σασα"_s << u"ΣΑΣ"_s << "cw" << "0-3 4-7" << u"_ _ σασα"_s;
+    QTest::newRow("1253 regex ignoring case") << "WINDOWS-1253" << u"Σ σ"_s << u"σ"_s << "rc" << "0-1 2-3" << "_ _";
+    QTest::newRow("1253 micro sign and mu") << "WINDOWS-1253" << u"µ μ Μ"_s << u"μ"_s << "c" << "0-1 2-3 4-5" << "_ _ _";
+    QTest::newRow("1254 dotted and dotless i alone") << "WINDOWS-1254" << u"İiIı"_s << u"i"_s << "c" << "1-2 2-3" << u"İ__ı"_s;
+}
+
+// A text in a single-byte set that is not the locale's: case, words and classes are those of
+// the characters its bytes are in that set.
+void tst_TextSearch::followsTheTextsSet()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, flags);
+    QFETCH(QString, matches);
+    QFETCH(QString, replaced);
+    const TextCodec codec(charset.toStdString());
+    QVERIFY(!codec.isUtf8());
+    const auto encoded = [&](const QString& units) { return codec.encode(units.toStdU16String()); };
+    const TextSearch search(SearchQuery{encoded(pattern), !flags.contains('c'), flags.contains('w'), flags.contains('r')}, codec);
+    for (const std::size_t pieceSize : {std::size_t(0), std::size_t(1)}) {
+        TextBuffer buffer;
+        fillInPieces(buffer, encoded(text), pieceSize);
+        QCOMPARE(QString::fromStdString(matchesText(allMatches(search, buffer))).trimmed(), matches);
+        search.replaceAll(buffer, encoded(u"_"_s));
+        QCOMPARE(QString::fromStdU16String(codec.decode(buffer.text())), replaced);
+    }
+}
+
+// The tables built from the characters' Unicode properties say of ASCII what PCRE2's own, built
+// from the C locale, say: the layout is PCRE2's.
+void tst_TextSearch::tablesAgreeWithPcre2sForAscii()
+{
+    const std::uint8_t* expected = pcre2_maketables(nullptr);
+    QVERIFY(expected);
+    for (const char* const charset : {"WINDOWS-1252", "WINDOWS-1251", "KOI8-R", "ISO-8859-7"}) {
+        const CharacterTables tables{TextCodec(charset)};
+        const std::uint8_t* built = tables.pcre2();
+        for (std::size_t table = 0; table < 3; ++table) {
+            const std::size_t at = table == 2 ? CharacterTables::pcre2Size - 256 : table * 256;
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(built + at), 128),
+                     QByteArray(reinterpret_cast<const char*>(expected + at), 128));
+        }
+        // The ten class bitmaps, the first 16 bytes (128 bits) of each.
+        for (std::size_t bitmap = 0; bitmap < 10; ++bitmap) {
+            const std::size_t at = 512 + 32 * bitmap;
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(built + at), 16),
+                     QByteArray(reinterpret_cast<const char*>(expected + at), 16));
+        }
+    }
+    pcre2_maketables_free(nullptr, expected);
+}
+
 void tst_TextSearch::findsTheSameInAnyPieces_data()
 {
     QTest::addColumn<QByteArray>("pattern");
@@ -538,7 +628,7 @@ void tst_TextSearch::findsTheSameInAnyPieces()
     for (int i = 0; i < 3000; ++i)
         text += "some words and a needle in the haystack\r\n";
     text += "<" + std::string(200000, 'x') + ">\r\n";
-    const TextSearch search(SearchQuery{pattern.toStdString(), true, false, regex, true});
+    const TextSearch search(SearchQuery{pattern.toStdString(), true, false, regex}, utf8);
     TextBuffer whole;
     whole.replaceAll(TextBuffer::fromBytes(text));
     const auto expected = allMatches(search, whole);
@@ -574,7 +664,7 @@ void tst_TextSearch::namesWhereAPatternFailsToCompile()
     QFETCH(int, offset);
     QFETCH(QString, message);
     try {
-        TextSearch search(SearchQuery{pattern.toStdString(), true, wholeWord, true, true});
+        TextSearch search(SearchQuery{pattern.toStdString(), true, wholeWord, true}, utf8);
         QFAIL("compiled");
     } catch (const SearchError& error) {
         QVERIFY2(QString(error.what()).contains(message), error.what());
@@ -587,7 +677,7 @@ void tst_TextSearch::stopsAtTheMatchLimitAndChangesNothing()
     TextBuffer buffer;
     const std::string text = "ok\r\n" + std::string(40, 'a') + "\r\nok";
     buffer.replaceAll(TextBuffer::fromBytes(text));
-    const TextSearch search(SearchQuery{"(a+)+b|ok", true, false, true, true});
+    const TextSearch search(SearchQuery{"(a+)+b|ok", true, false, true}, utf8);
     QVERIFY_THROWS_EXCEPTION(SearchError, search.count(buffer));
     QVERIFY_THROWS_EXCEPTION(SearchError, search.replaceAll(buffer, "no"));
     QCOMPARE(buffer.text(), text);
@@ -604,7 +694,7 @@ void tst_TextSearch::replacesWithGroupsAsOneUndoStep()
     TextBuffer buffer;
     fillInPieces(buffer, "key=1\r\nname=two\r\n", 3);
     const TextSelection before{2, 9};
-    const TextSearch search(SearchQuery{"^(?<key>\\w+)=(\\w+)$", true, false, true, true});
+    const TextSearch search(SearchQuery{"^(?<key>\\w+)=(\\w+)$", true, false, true}, utf8);
     QCOMPARE(search.replaceAll(buffer, "$2 ${key}$$\\n${0}", before), Offset(2));
     QCOMPARE(buffer.text(), std::string("1 key$\r\nkey=1\r\ntwo name$\r\nname=two\r\n"));
     const auto undone = buffer.undo();
@@ -621,7 +711,7 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
 {
     TextBuffer buffer;
     fillInPieces(buffer, "ab ab", 2);
-    const TextSearch search(SearchQuery{"(?<=a)(b)", true, false, true, true});
+    const TextSearch search(SearchQuery{"(?<=a)(b)", true, false, true}, utf8);
     const auto found = search.findNext(buffer, 2, false);
     QVERIFY(found);
     QCOMPARE(found->match, (ByteSpan{4, 5}));
@@ -640,12 +730,12 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
     QVERIFY(buffer.redo());
     QCOMPARE(buffer.text(), std::string("ab a[b]"));
     // A non-empty match after an empty one at the same place.
-    const TextSearch stars(SearchQuery{"x*", true, false, true, true});
+    const TextSearch stars(SearchQuery{"x*", true, false, true}, utf8);
     buffer.replaceAll(TextBuffer::fromBytes("axxb"));
     QCOMPARE(stars.replaceMatch(buffer, "-", ByteSpan{1, 3}), (std::optional<TextBuffer::HistoryStep>({{2, 2}, 1, 2, 1})));
     QCOMPARE(buffer.text(), std::string("a-b"));
     // A match that a scan finds from before where it starts, as \K makes one.
-    const TextSearch kept(SearchQuery{"a\\Kb", true, false, true, true});
+    const TextSearch kept(SearchQuery{"a\\Kb", true, false, true}, utf8);
     buffer.replaceAll(TextBuffer::fromBytes("ab ab b"));
     for (const Offset from : {Offset(1), Offset(4)}) {
         const auto match = kept.findNext(buffer, from - 1, false);
@@ -708,7 +798,7 @@ void tst_TextSearch::replacesInASelectionSeenInTheWholeText()
     QFETCH(QByteArray, expected);
     TextBuffer buffer;
     fillInPieces(buffer, text.toStdString(), 2);
-    const TextSearch search(SearchQuery{query.toStdString(), options.matchCase, options.wholeWord, options.regularExpression, true});
+    const TextSearch search(SearchQuery{query.toStdString(), options.matchCase, options.wholeWord, options.regularExpression}, utf8);
     search.replaceAll(buffer, "X", Offset(from), Offset(to));
     QCOMPARE(QByteArray::fromStdString(buffer.text()), expected);
 }
@@ -741,7 +831,7 @@ void tst_TextSearch::keepsEveryLineBreakWhole()
     QFETCH(bool, regularExpression);
     QFETCH(QByteArray, replacement);
     QFETCH(QByteArray, expected);
-    const TextSearch search(SearchQuery{query.toStdString(), true, false, regularExpression, true});
+    const TextSearch search(SearchQuery{query.toStdString(), true, false, regularExpression}, utf8);
     TextBuffer all;
     fillInPieces(all, text.toStdString(), 4);
     QCOMPARE(search.replaceAll(all, replacement.toStdString()), Offset(1));
@@ -772,7 +862,7 @@ void tst_TextSearch::refusesAMalformedReplacement()
     QFETCH(int, offset);
     TextBuffer buffer;
     buffer.replaceAll(TextBuffer::fromBytes("abc"));
-    const TextSearch search(SearchQuery{"(b)", true, false, true, true});
+    const TextSearch search(SearchQuery{"(b)", true, false, true}, utf8);
     try {
         search.replaceAll(buffer, replacement.toStdString());
         QFAIL("replaced");
@@ -816,7 +906,7 @@ void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
         TextBuffer buffer;
         const std::string text(1 << 20, 'a');
         buffer.replaceAll(TextBuffer::fromBytes(text));
-        const TextSearch search(SearchQuery{"a", true, false, false, true});
+        const TextSearch search(SearchQuery{"a", true, false, false}, utf8);
         const std::string replacement(4096, 'b');
         const std::uint64_t start = statusBytes("VmSize:");
         try {
@@ -838,14 +928,14 @@ void tst_TextSearch::wrapsAndSaysSo()
 {
     TextBuffer buffer;
     buffer.replaceAll(TextBuffer::fromBytes("one two one"));
-    const TextSearch search(SearchQuery{"one", true, false, false, true});
+    const TextSearch search(SearchQuery{"one", true, false, false}, utf8);
     QCOMPARE(search.findNext(buffer, 1, true), (TextSearch::Found{{8, 11}, false}));
     QCOMPARE(search.findNext(buffer, 9, true), (TextSearch::Found{{0, 3}, true}));
     QCOMPARE(search.findNext(buffer, 9, false), std::nullopt);
     QCOMPARE(search.findPrevious(buffer, 8, true), (TextSearch::Found{{0, 3}, false}));
     QCOMPARE(search.findPrevious(buffer, 2, true), (TextSearch::Found{{8, 11}, true}));
     QCOMPARE(search.findPrevious(buffer, 2, false), std::nullopt);
-    const TextSearch nothing(SearchQuery{});
+    const TextSearch nothing(SearchQuery{}, utf8);
     QCOMPARE(nothing.findNext(buffer, 0, true), std::nullopt);
     QCOMPARE(nothing.count(buffer), Offset(0));
 }
@@ -857,7 +947,7 @@ void tst_TextSearch::countsOnASnapshotWhileTheTextChanges()
     const TextBuffer::Snapshot snapshot = buffer.snapshot(0, buffer.size());
     buffer.insert(0, "ab ");
     buffer.remove(5, 8);
-    const TextSearch search(SearchQuery{"ab", true, false, false, true});
+    const TextSearch search(SearchQuery{"ab", true, false, false}, utf8);
     QCOMPARE(search.count(snapshot), Offset(3));
     QCOMPARE(search.count(buffer), Offset(search.matchesIn(buffer, 0, buffer.size()).size()));
 }
@@ -871,7 +961,7 @@ void tst_TextSearch::countIsCancelledAndReportsProgress()
     TextBuffer buffer;
     buffer.replaceAll(TextBuffer::fromBytes(text));
     for (const bool regex : {false, true}) {
-        const TextSearch search(SearchQuery{"b", true, false, regex, true});
+        const TextSearch search(SearchQuery{"b", true, false, regex}, utf8);
         std::atomic<bool> cancelled = false;
         Offset last = 0;
         QCOMPARE(search.count(buffer, &cancelled, [&](Offset done, Offset total) {

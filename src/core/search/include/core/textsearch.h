@@ -15,9 +15,9 @@
 
 class TextCodec;
 
-// What to look for: the pattern as bytes of the text's encoding (the caller encodes what the
-// user typed through the pane's codec, and expands escape sequences with expandEscapes when
-// the user asked for them), and how to match it.
+// What to look for: the pattern as bytes of the text's character set (the caller encodes what
+// the user typed through the text's codec, and expands escape sequences with expandEscapes
+// when the user asked for them), and how to match it.
 struct SearchQuery {
     std::string pattern;
     bool matchCase = true;
@@ -26,9 +26,6 @@ struct SearchQuery {
     bool wholeWord = false;
     // The pattern is a regular expression (PCRE2 syntax); otherwise it is the bytes to find.
     bool regularExpression = false;
-    // The locale's character set: UTF-8 (TextCodec::isUtf8), or a single-byte set, in which a
-    // regular expression and case folding take each byte as a character of the locale.
-    bool utf8 = true;
 };
 
 // A search or replacement that cannot be done: a pattern that does not compile, an escape
@@ -67,9 +64,12 @@ public:
     using Offset = TextBuffer::Offset;
     using Progress = std::function<void(Offset done, Offset total)>;
 
-    // Compiles the query; throws SearchError (with the offset in the pattern) when it does not
-    // compile. An empty pattern finds nothing.
-    explicit TextSearch(SearchQuery query);
+    // Compiles the query for a text in `codec`'s set: in UTF-8, or in a single-byte set where a
+    // regular expression takes each byte as the character it decodes to, and letters, digits,
+    // case and words are those of that character, whatever the locale's set. Throws
+    // SearchError (with the offset in the pattern) when it does not compile. An empty pattern
+    // finds nothing.
+    TextSearch(SearchQuery query, const TextCodec& codec);
     ~TextSearch();
     TextSearch(TextSearch&&) noexcept;
     TextSearch& operator=(TextSearch&&) noexcept;
