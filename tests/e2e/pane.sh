@@ -36,7 +36,7 @@ check "primary selection after the drag" "$(xclip -o -selection primary)" "hello
 xdotool key ctrl+c
 settle
 check "text another client reads" "$(xclip -o -selection clipboard)" "hello world"
-xclip -o -selection clipboard -t TARGETS | grep -qx 'application/x-quillstone-bytes' ||
+xclip -o -selection clipboard -t TARGETS | grep -qx 'application/x-quillstone-bytes;charset=UTF-8' ||
     fail "the program's own bytes are not offered: $(xclip -o -selection clipboard -t TARGETS | tr '\n' ' ')"
 echo "ok: the copy reaches another X client"
 

@@ -90,6 +90,8 @@ private slots:
     void bytesUnderOurTypeHaveTheirBreaksMadeCrLf_data();
     void bytesUnderOurTypeHaveTheirBreaksMadeCrLf();
     void textWithACharacterTheSetCannotHoldIsNotPasted();
+    void betweenPanesOfDifferentSets_data();
+    void betweenPanesOfDifferentSets();
     void theClipboardIsAskedOncePerPasteAndMenu_data();
     void theClipboardIsAskedOncePerPasteAndMenu();
     void nothingToPaste();
@@ -122,7 +124,8 @@ void tst_TextClipboard::aCopyComesBackByteForByte()
     const std::unique_ptr<QMimeData> data = clipboardData(copyOf(copied), codec);
     QVERIFY(data->hasText());
     QCOMPARE(data->text(), plainText);
-    QCOMPARE(data->data(textPaneBytesMimeType), copied);
+    QCOMPARE(data->formats().first(), textPaneBytesMimeTypeFor(codec));
+    QCOMPARE(data->data(textPaneBytesMimeTypeFor(codec)), copied);
 
     const std::optional<std::string> pasted = throughTheClipboard(copied, codec);
     QVERIFY(pasted);
@@ -206,6 +209,51 @@ void tst_TextClipboard::textWithACharacterTheSetCannotHoldIsNotPasted()
     QCOMPARE(paste->unheld, std::optional<char32_t>(0x20AC));
     QVERIFY(paste->bytes.empty());
     QCOMPARE(pastedBytes(data, TextCodec("ISO-8859-15")), std::optional<std::string>("caf\xe9 \xa4" "5"));
+}
+
+void tst_TextClipboard::betweenPanesOfDifferentSets_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QByteArray>("copied");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QByteArray>("pasted");  // empty: refused, nothing pasted
+    QTest::addColumn<QString>("plainText");  // what other programs get of the copy
+
+    // The byte 0x81 is no character in Windows-1252, 0xFF none in UTF-8: each stays that byte.
+    QTest::newRow("Windows-1252 into UTF-8")
+        << "WINDOWS-1252" << QByteArray("Gr\xfc\xdf" "e \x96 \x84" "x\x93 5 \x80\x81\r\n") << "UTF-8"
+        << QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x93 \xe2\x80\x9e" "x\xe2\x80\x9c 5 \xe2\x82\xac\x81\r\n")
+        << u"Grüße – „x“ 5 €\uFFFD\n"_qs;
+    QTest::newRow("UTF-8 into Windows-1252")
+        << "UTF-8" << QByteArray("\xc3\xa4\xe2\x82\xac\xff") << "WINDOWS-1252" << QByteArray("\xe4\x80\xff")
+        << u"ä€\uFFFD"_qs;
+    QTest::newRow("KOI8-R into Windows-1251")
+        << "KOI8-R" << QByteArray("\xf6\xd5\xcb") << "WINDOWS-1251" << QByteArray("\xc6\xf3\xea") << u"Жук"_qs;
+    QTest::newRow("Cyrillic into Windows-1252")
+        << "WINDOWS-1251" << QByteArray("ok \xc6") << "WINDOWS-1252" << QByteArray() << u"ok Ж"_qs;
+}
+
+// A copy from a pane in one set pasted into a pane in another arrives as the same characters,
+// and what other programs get is the text decoded through the set it was copied from.
+void tst_TextClipboard::betweenPanesOfDifferentSets()
+{
+    QFETCH(QString, from);
+    QFETCH(QByteArray, copied);
+    QFETCH(QString, to);
+    QFETCH(QByteArray, pasted);
+    QFETCH(QString, plainText);
+    TextPane source{TextCodec(from.toStdString())};
+    source.replaceText(TextBuffer::fromBytes(view(copied)));
+    source.selectAll();
+    source.copy();
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(), plainText);
+
+    TextPane target{TextCodec(to.toStdString())};
+    target.replaceText(TextBuffer::fromBytes("<>"));
+    target.setSelection(1, 1);
+    target.paste();
+    QCOMPARE(::bytes(target.buffer().text()), "<" + pasted + ">");
+    QCOMPARE(target.buffer().canUndo(), !pasted.isEmpty());
 }
 
 void tst_TextClipboard::theClipboardIsAskedOncePerPasteAndMenu_data()

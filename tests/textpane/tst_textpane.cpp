@@ -848,7 +848,7 @@ void tst_TextPane::pressInsideTheSelectionDragsIt()
     // The drag carries the selected bytes as the clipboard does: the escaped byte as it is.
     auto* drag = m_pane->findChild<QDrag*>();
     QVERIFY(drag);
-    QCOMPARE(drag->mimeData()->data(textPaneBytesMimeType), QByteArray("\xfftwo"));
+    QCOMPARE(drag->mimeData()->data(textPaneBytesMimeTypeFor(m_pane->codec())), QByteArray("\xfftwo"));
     QCOMPARE(drag->mimeData()->text(), QString::fromUtf8("\xef\xbf\xbdtwo"));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside + QPoint(20, 0));
     // Nothing took the drop: the selection is as it was, not one made by the pointer.
