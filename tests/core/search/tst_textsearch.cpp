@@ -500,11 +500,20 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
     std::mt19937_64 random(7);
     std::string text;
     static const char* const parts[] = {"ask ", "Sky ", "as", "k", "s", "\xe2\x84\xaa", "\xc5\xbf", "\xc3\xa9"};
-    while (text.size() < 300000) {
-        text += random() % 50 == 0 ? parts[5 + random() % 3] : parts[random() % 5];
-        if (random() % 1000 == 0)
-            text += std::string(random() % 70000, 'x');
-    }
+    // Matches close together, runs without one, and in the middle one longer than the stretch
+    // Find Previous looks back at first. Every match is walked back over one by one, which costs
+    // the square of how close they lie: the text is kept short.
+    constexpr std::size_t longRun = 70000;
+    const auto addParts = [&](std::size_t until) {
+        while (text.size() < until) {
+            text += random() % 50 == 0 ? parts[5 + random() % 3] : parts[random() % 5];
+            if (random() % 1000 == 0)
+                text += std::string(random() % 7000, 'x');
+        }
+    };
+    addParts(10000);
+    text += std::string(longRun, 'x');
+    addParts(20000 + longRun);
     for (const char* const pattern : {"sk", "ASK", "k", "K S"}) {
         const TextSearch search(SearchQuery{pattern, false, false, false}, utf8);
         const TextSearch reference(SearchQuery{pattern, false, false, true}, utf8);
