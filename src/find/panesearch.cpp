@@ -237,14 +237,15 @@ void PaneSearch::find(bool up)
     std::optional<TextSearch::Found> found;
     try {
         // Off the GUI thread, which only paints meanwhile: a search through a whole large text
-        // shows the progress box after a moment. A cancel waits for the search to end, as it
-        // takes no cancel of its own, and then changes nothing.
+        // shows the progress box after a moment. Its Cancel ends the search and changes
+        // nothing.
         const TextSearch& search = *m_search;
         const TextBuffer& text = m_pane.buffer();
         const KeepActive keep(m_find);
         runInBackground(
-            [&](const std::atomic<bool>&, const auto&) {
-                found = up ? search.findPrevious(text, selection.from, wrap) : search.findNext(text, selection.to, wrap);
+            [&](const std::atomic<bool>& cancelled, const auto&) {
+                found = up ? search.findPrevious(text, selection.from, wrap, &cancelled)
+                           : search.findNext(text, selection.to, wrap, &cancelled);
             },
             m_pane.window(), QStringLiteral("Searching ..."));
     } catch (const SearchError& error) {

@@ -197,9 +197,9 @@ struct TextSearch::Matcher {
         }
     }
 
-    std::optional<ByteSpan> previous(const PieceSequence& pieces, Offset before) const
+    std::optional<ByteSpan> previous(const PieceSequence& pieces, Offset before, SearchScanner::Poll poll = {}) const
     {
-        const auto scan = scanner(pieces);
+        const auto scan = scanner(pieces, std::move(poll));
         Offset high = before;
         for (Offset step = backwardStep; high > 0; step *= 2) {
             const Offset low = startAtOrBefore(pieces, high > step ? high - step : 0);
@@ -249,12 +249,13 @@ TextSearch& TextSearch::operator=(TextSearch&&) noexcept = default;
 
 const SearchQuery& TextSearch::query() const noexcept { return m_matcher->query; }
 
-std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Offset from, bool wrap) const
+std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Offset from, bool wrap,
+                                                     const std::atomic<bool>* cancelled) const
 {
     if (m_matcher->query.pattern.empty())
         return std::nullopt;
     const PieceSequence pieces(text, 0, text.size());
-    const auto scanner = m_matcher->scanner(pieces);
+    const auto scanner = m_matcher->scanner(pieces, pollFor(cancelled, {}, pieces.size()));
     from = std::min(from, pieces.size());
     if (const auto match = scanner->next(from, true))
         return Found{*match, false};
@@ -271,21 +272,24 @@ std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Of
         return std::nullopt;
     }
     const PieceSequence head(text, 0, reach);
-    if (const auto match = m_matcher->scanner(head)->next(0, false); match && match->from < from)
+    if (const auto match = m_matcher->scanner(head, pollFor(cancelled, {}, head.size()))->next(0, false);
+        match && match->from < from)
         return Found{*match, true};
     return std::nullopt;
 }
 
-std::optional<TextSearch::Found> TextSearch::findPrevious(const TextBuffer& text, Offset before, bool wrap) const
+std::optional<TextSearch::Found> TextSearch::findPrevious(const TextBuffer& text, Offset before, bool wrap,
+                                                         const std::atomic<bool>* cancelled) const
 {
     if (m_matcher->query.pattern.empty())
         return std::nullopt;
     const PieceSequence pieces(text, 0, text.size());
     before = std::min(before, pieces.size());
-    if (const auto match = m_matcher->previous(pieces, before))
+    const SearchScanner::Poll poll = pollFor(cancelled, {}, pieces.size());
+    if (const auto match = m_matcher->previous(pieces, before, poll))
         return Found{*match, false};
     if (wrap && before < pieces.size()) {
-        if (const auto match = m_matcher->previous(pieces, pieces.size()))
+        if (const auto match = m_matcher->previous(pieces, pieces.size(), poll))
             return Found{*match, true};
     }
     return std::nullopt;

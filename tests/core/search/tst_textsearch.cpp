@@ -981,6 +981,18 @@ void tst_TextSearch::countIsCancelledAndReportsProgress()
         std::atomic<bool> cancelNow = false;
         QVERIFY_THROWS_EXCEPTION(EAbort, search.count(buffer, &cancelNow, [&](Offset, Offset) { cancelNow = true; }));
     }
+    // Find Next and Find Previous hear it too, through a text without a match, or a long way
+    // from the one there is.
+    buffer.insert(0, "z");
+    for (const bool regex : {false, true}) {
+        const TextSearch search(SearchQuery{"z", true, false, regex}, utf8);
+        std::atomic<bool> cancelled = true;
+        QVERIFY_THROWS_EXCEPTION(EAbort, search.findNext(buffer, 1, true, &cancelled));
+        QVERIFY_THROWS_EXCEPTION(EAbort, search.findPrevious(buffer, buffer.size(), false, &cancelled));
+        cancelled = false;
+        QCOMPARE(search.findNext(buffer, 1, true, &cancelled), (TextSearch::Found{{0, 1}, true}));
+        QCOMPARE(search.findPrevious(buffer, buffer.size(), false, &cancelled), (TextSearch::Found{{0, 1}, false}));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_TextSearch)

@@ -83,12 +83,15 @@ public:
     };
     // The first match that starts at `from` or after it, other than an empty one at `from`
     // (so that searching on from a match's end moves on); with `wrap`, else the first one in
-    // the text.
-    std::optional<Found> findNext(const TextBuffer& text, Offset from, bool wrap) const;
+    // the text. Both this and findPrevious throw EAbort once `cancelled` is true, which they
+    // look at each time the scan moves on to another stretch of the text.
+    std::optional<Found> findNext(const TextBuffer& text, Offset from, bool wrap,
+                                  const std::atomic<bool>* cancelled = nullptr) const;
     // The match that starts last among those ending at `before` or earlier, other than an
     // empty one at `before`; with `wrap`, else the last one in the text. A match is what a
     // scan finds starting where it starts.
-    std::optional<Found> findPrevious(const TextBuffer& text, Offset before, bool wrap) const;
+    std::optional<Found> findPrevious(const TextBuffer& text, Offset before, bool wrap,
+                                      const std::atomic<bool>* cancelled = nullptr) const;
 
     // How many matches the text (or the snapshot, for a count off the GUI thread) holds.
     // Throws EAbort once `cancelled` is true; `progress` hears of the bytes scanned.
