@@ -172,7 +172,7 @@ struct TextSearch::Matcher {
 
     // Leaves `scanner` at `match` as a scan of the whole text finds it, for its groups; false
     // when no such scan finds it. A match found by a scan that began before it (as one with \K
-    // is) is looked for by scans from further and further back.
+    // is) is looked for by scans from further and further back, up to backwardStep.
     bool locate(const PieceSequence& pieces, SearchScanner& scanner, ByteSpan match) const
     {
         auto found = scanner.next(match.from, false);
@@ -192,7 +192,9 @@ struct TextSearch::Matcher {
             });
             if (located)
                 return true;
-            if (low == 0)
+            // As far back as Find Previous looks at first: a selection that is no match costs
+            // no scan of the whole text before it.
+            if (low == 0 || step >= backwardStep)
                 return false;
         }
     }
