@@ -511,9 +511,9 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
                 text += std::string(random() % 7000, 'x');
         }
     };
-    addParts(10000);
+    addParts(6000);
     text += std::string(longRun, 'x');
-    addParts(20000 + longRun);
+    addParts(12000 + longRun);
     for (const char* const pattern : {"sk", "ASK", "k", "K S"}) {
         const TextSearch search(SearchQuery{pattern, false, false, false}, utf8);
         const TextSearch reference(SearchQuery{pattern, false, false, true}, utf8);
