@@ -1,6 +1,6 @@
 #include "regexprogram.h"
 
-#include "core/textsearch.h"
+#include "core/searcherror.h"
 #include "literalfinder.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/textsearch.h"
+#include "core/searcherror.h"
 #include "piecesequence.h"
 
 #include <functional>
