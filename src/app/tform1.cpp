@@ -12,6 +12,7 @@
 #include "controls/placement.h"
 #include "controls/showablepath.h"
 #include "find/panesearch.h"
+#include "textpane/textpaneaccessibility.h"
 #include "platform/windowframe.h"
 #include "screendensity.h"
 
@@ -32,6 +33,8 @@ constexpr const char* infoMessages[] = {
 
 TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(boxes)
 {
+    // Before the pane is made: assistive tools keep the interface they first get for a widget.
+    installTextPaneAccessibility();
     setupUi(this);
     // Find, Replace and Go to Line in the pane, with their keys.
     new PaneSearch(*Memo1);

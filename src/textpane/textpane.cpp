@@ -28,7 +28,6 @@
 #include "bytebox.h"
 #include "textclipboard.h"
 #include "textdrop.h"
-#include "textpaneaccessible.h"
 #include "textpanemenu.h"
 #include "typedtext.h"
 #include "textpane/unheldcharacter.h"
@@ -80,9 +79,6 @@ TextPane::TextPane(TextCodec codec, QWidget* parent)
       m_cursor(m_parts->cursor),
       m_note(new CaretNote(viewport()))
 {
-    // First: the settings below tell assistive tools of the pane, which makes and keeps its
-    // interface at the first of them.
-    installTextPaneAccessibility();
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1156,8 +1152,25 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
+QMenu* TextPane::createStandardContextMenu()
+{
+    TextPaneMenuEntries entries;
+    entries.canUndo = m_buffer.canUndo();
+    entries.canRedo = m_buffer.canRedo();
+    entries.hasSelection = hasSelection();
+    entries.canSelectAll = !m_buffer.empty() && m_cursor.span() != ByteSpan{0, m_buffer.size()};
+    entries.undo = [this] { undo(); };
+    entries.redo = [this] { redo(); };
+    entries.cut = [this] { cut(); };
+    entries.copy = [this] { copy(); };
+    entries.paste = [this] { paste(); };
+    entries.deleteSelection = [this] { deleteSelection(); };
+    entries.selectAll = [this] { selectAll(); };
+    return createTextPaneMenu(entries, this);
+}
+
 void TextPane::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::unique_ptr<QMenu> menu(createTextPaneMenu(*this, this));
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
     menu->exec(event->globalPos());
 }

@@ -1,4 +1,5 @@
 #include "textpaneaccessible.h"
+#include "textpane/textpaneaccessibility.h"
 
 #include <algorithm>
 #include <limits>

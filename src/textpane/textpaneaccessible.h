@@ -77,7 +77,3 @@ private:
     mutable std::optional<Window> m_window;
     std::unique_ptr<QObject> m_connections;
 };
-
-// Makes QAccessible answer for every TextPane with a TextPaneAccessible. Each pane calls it as
-// it is made, before anything can ask for its interface; calling it again changes nothing.
-void installTextPaneAccessibility();

@@ -8,7 +8,6 @@
 #include <QStyleHints>
 
 #include "textclipboard.h"
-#include "textpane/textpane.h"
 
 namespace {
 
@@ -25,43 +24,36 @@ QString withShortcut(const QString& text, QKeySequence::StandardKey key)
     return text + u'\t' + sequence.toString(QKeySequence::NativeText);
 }
 
-template <typename Slot>
-void addAction(QMenu* menu, const QString& name, const QString& text, bool enabled, TextPane& pane, Slot slot)
+void addAction(QMenu* menu, const QString& name, const QString& text, bool enabled, const std::function<void()>& act)
 {
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
     action->setEnabled(enabled);
-    QObject::connect(action, &QAction::triggered, &pane, slot);
-}
-
-bool allSelected(const TextPane& pane)
-{
-    return pane.selection().span() == ByteSpan{0, pane.buffer().size()};
+    QObject::connect(action, &QAction::triggered, menu, act);
 }
 
 }
 
-QMenu* createTextPaneMenu(TextPane& pane, QWidget* parent)
+QMenu* createTextPaneMenu(const TextPaneMenuEntries& entries, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const TextBuffer& buffer = pane.buffer();
-    const bool selection = pane.hasSelection();
+    const bool selection = entries.hasSelection;
     const bool canPaste = clipboardHasText(QGuiApplication::clipboard()->mimeData());
 
     addAction(menu, QStringLiteral("edit-undo"), withShortcut(translated("&Undo"), QKeySequence::Undo),
-              buffer.canUndo(), pane, &TextPane::undo);
+              entries.canUndo, entries.undo);
     addAction(menu, QStringLiteral("edit-redo"), withShortcut(translated("&Redo"), QKeySequence::Redo),
-              buffer.canRedo(), pane, &TextPane::redo);
+              entries.canRedo, entries.redo);
     menu->addSeparator();
-    addAction(menu, QStringLiteral("edit-cut"), withShortcut(translated("Cu&t"), QKeySequence::Cut),
-              selection, pane, &TextPane::cut);
-    addAction(menu, QStringLiteral("edit-copy"), withShortcut(translated("&Copy"), QKeySequence::Copy),
-              selection, pane, &TextPane::copy);
-    addAction(menu, QStringLiteral("edit-paste"), withShortcut(translated("&Paste"), QKeySequence::Paste),
-              canPaste, pane, &TextPane::paste);
-    addAction(menu, QStringLiteral("edit-delete"), translated("Delete"), selection, pane, &TextPane::deleteSelection);
+    addAction(menu, QStringLiteral("edit-cut"), withShortcut(translated("Cu&t"), QKeySequence::Cut), selection,
+              entries.cut);
+    addAction(menu, QStringLiteral("edit-copy"), withShortcut(translated("&Copy"), QKeySequence::Copy), selection,
+              entries.copy);
+    addAction(menu, QStringLiteral("edit-paste"), withShortcut(translated("&Paste"), QKeySequence::Paste), canPaste,
+              entries.paste);
+    addAction(menu, QStringLiteral("edit-delete"), translated("Delete"), selection, entries.deleteSelection);
     menu->addSeparator();
     addAction(menu, QStringLiteral("select-all"), withShortcut(translated("Select All"), QKeySequence::SelectAll),
-              !buffer.empty() && !allSelected(pane), pane, &TextPane::selectAll);
+              entries.canSelectAll, entries.selectAll);
     return menu;
 }

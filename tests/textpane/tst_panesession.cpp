@@ -16,6 +16,7 @@
 #include "textbuffermodel.h"
 #include "textclipboard.h"
 #include "textpane/textpane.h"
+#include "textpane/textpaneaccessibility.h"
 #include "core/linebreaks.h"
 #include "core/textcodec.h"
 
@@ -413,7 +414,11 @@ class tst_PaneSession : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { std::setlocale(LC_ALL, "C.UTF-8"); }
+    void initTestCase()
+    {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        installTextPaneAccessibility();
+    }
     void session_data();
     void session();
 };

@@ -283,7 +283,7 @@ void tst_TextClipboard::theClipboardIsAskedOncePerPasteAndMenu()
     QCOMPARE(::bytes(pane.buffer().text()), expected);
 
     data->formatQuestions = data->formQuestions = 0;
-    const std::unique_ptr<QMenu> menu(createTextPaneMenu(pane, &pane));
+    const std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
     QCOMPARE(data->formatQuestions, 1);
     QCOMPARE(data->formQuestions, 0);
 }

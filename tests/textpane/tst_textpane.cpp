@@ -20,6 +20,7 @@
 #include "caretnote.h"
 #include "linelayout.h"
 #include "textpane/textpane.h"
+#include "textpane/textpaneaccessibility.h"
 #include "textclipboard.h"
 #include "textdrop.h"
 
@@ -103,6 +104,7 @@ private:
 
 void tst_TextPane::initTestCase()
 {
+    installTextPaneAccessibility();
     // The tests' bytes are UTF-8, as the program's locale usually is.
     std::setlocale(LC_ALL, "C.UTF-8");
 }

@@ -7,6 +7,7 @@
 
 #include "textpane/textpane.h"
 #include "textpaneaccessible.h"
+#include "textpane/textpaneaccessibility.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ private:
 
 void tst_TextPaneAccessible::initTestCase()
 {
+    installTextPaneAccessibility();
     QVERIFY(QGuiApplicationPrivate::platformIntegration()->accessibility());
     QAccessible::installUpdateHandler(recordEvent);
     // The bridge to the desktop's assistive technology is kept out of the test.

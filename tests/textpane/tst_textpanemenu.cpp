@@ -91,7 +91,7 @@ private slots:
 void tst_TextPaneMenu::entriesInQtsOrderWithTheirShortcuts()
 {
     TextPane pane;
-    std::unique_ptr<QMenu> menu(createTextPaneMenu(pane, &pane));
+    std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
@@ -148,7 +148,7 @@ void tst_TextPaneMenu::enabledOnlyWhereTheyCanAct()
     prepare(pane, text, history);
     pane.setSelection(anchor, position);
     fillClipboard(clipboard);
-    std::unique_ptr<QMenu> menu(createTextPaneMenu(pane, &pane));
+    std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
     QCOMPARE(enabledActions(*menu), enabled);
 }
 
@@ -185,7 +185,7 @@ void tst_TextPaneMenu::eachEntryDoesWhatItSays()
     if (history == History::None)
         pane.setSelection(1, 3);
     fillClipboard(Clipboard::OurBytes);
-    std::unique_ptr<QMenu> menu(createTextPaneMenu(pane, &pane));
+    std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
     QAction* entry = menu->findChild<QAction*>(action);
     QVERIFY(entry);
     QVERIFY(entry->isEnabled());

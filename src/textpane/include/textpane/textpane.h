@@ -25,6 +25,7 @@ class PaneCursor;
 enum class CursorMotion;
 class PaneLayout;
 class PaneZoom;
+class QMenu;
 class QMimeData;
 struct RowPos;
 
@@ -95,6 +96,8 @@ public:
     bool caretShown() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // The pane's context menu as it would show now; the caller owns it.
+    QMenu* createStandardContextMenu();
 
 public slots:
     void undo();
