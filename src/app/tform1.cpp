@@ -106,6 +106,11 @@ void TForm1::openFile(const std::string& path)
         reportGrowingFile(path);
 }
 
+void TForm1::readFilesIn(const TextCodec& codec)
+{
+    Memo1->setLoadCodec(codec);
+}
+
 // A file that another program is still writing is read as far as it reached when it was
 // opened, never on without end; the user learns that the text may not be all of it.
 void TForm1::reportGrowingFile(const std::string& path)

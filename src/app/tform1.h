@@ -8,6 +8,7 @@
 #include "ui_tform1.h"
 
 class ModalBoxes;
+class TextCodec;
 
 // The main window: the text pane, the credit label, the "info" button and three hover buttons,
 // built from its form description, with one handler per command.
@@ -25,6 +26,8 @@ public:
     // The Open command's load without its dialog, for a file named on the command line or
     // dropped on the window (file-system bytes, absolute); the open dialog then proposes it.
     void openFile(const std::string& path);
+    // Every load of the run, by the dialog, the command line or a drop, reads its file in `codec`.
+    void readFilesIn(const TextCodec& codec);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -17,7 +17,7 @@
 Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
 
 Application::Application(int& argc, char** argv, StartRequest start)
-    : QApplication(argc, argv), m_startFile(std::move(start.file)), m_showCommand(start.showCommand)
+    : QApplication(argc, argv), m_startFile(std::move(start.file)), m_encoding(std::move(start.encoding)), m_showCommand(start.showCommand)
 {
     setApplicationName(QStringLiteral("quillstone"));
     setApplicationVersion(QStringLiteral(QUILLSTONE_VERSION));
@@ -52,6 +52,8 @@ Application::StartRequest Application::takeCommandLine(int& argc, char** argv)
     argc = 1;
     StartRequest request;
     request.showCommand = commandLine.showCommand;
+    if (commandLine.encoding)
+        request.encoding = TextCodec::find(*commandLine.encoding);
     if (commandLine.file)
         request.file = absoluteFileSystemPath(*commandLine.file);
     return request;

@@ -1,12 +1,14 @@
 #include "commandline.h"
 
+#include "core/textcodec.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 namespace {
 
-constexpr std::string_view longOptions[] = {"help", "version", "maximized", "minimized"};
+constexpr std::string_view longOptions[] = {"help", "version", "maximized", "minimized", "encoding"};
 
 // The options whose name starts with `name`: the one it spells out in full, or every option it
 // abbreviates.
@@ -51,11 +53,14 @@ std::string helpText()
            "With FILE, open it at start, as \"open effects.fxp\" would; FILE is taken\n"
            "byte for byte, so a name that is not valid UTF-8 opens too.\n"
            "\n"
-           "      --maximized  start with the window maximized\n"
-           "      --minimized  start minimized: only the taskbar entry shows until the\n"
-           "                   window is restored, in its normal size\n"
-           "      --help       display this help and exit\n"
-           "      --version    output version information and exit\n"
+           "      --encoding=NAME  read every file in the character set NAME, not in the\n"
+           "                       one its bytes tell: iconv's names, in any case\n"
+           "                       (WINDOWS-1252, ISO-8859-7, KOI8-R, UTF-8, UTF-16LE ...)\n"
+           "      --maximized      start with the window maximized\n"
+           "      --minimized      start minimized: only the taskbar entry shows until\n"
+           "                       the window is restored, in its normal size\n"
+           "      --help           display this help and exit\n"
+           "      --version        output version information and exit\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when it cannot be built,\n"
            "2 for a command line that cannot be taken.\n";
@@ -76,6 +81,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
     // reading; the operands are counted only then, as getopt_long and its programs do.
     std::vector<std::string> operands;
     std::optional<int> showCommand;
+    std::optional<std::string> encoding;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -96,6 +102,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
                 return refusal("option '" + std::string(argument) + "' is ambiguous; possibilities:" + possibilities);
             }
             const std::string_view option = named.front();
+            if (option == "encoding") {
+                // The value after "=", or the next argument, as getopt_long takes a required one.
+                std::string_view value;
+                if (name.size() != written.size())
+                    value = written.substr(name.size() + 1);
+                else if (i + 1 < argc)
+                    value = argv[++i];
+                else
+                    return refusal("option '--encoding' requires an argument");
+                const std::optional<TextCodec> codec = TextCodec::find(value);
+                if (!codec)
+                    return refusal("unknown or unsupported character set '" + std::string(value) + "'");
+                encoding = codec->charsetName();
+                continue;
+            }
             if (name.size() != written.size())
                 return refusal("option '--" + std::string(option) + "' doesn't allow an argument");
             if (option == "help")
@@ -112,6 +133,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
         return refusal("extra operand '" + operands[1] + "'");
     CommandLine taken;
     taken.showCommand = showCommand;
+    taken.encoding = encoding;
     if (!operands.empty())
         taken.file = operands.front();
     return taken;

@@ -18,6 +18,9 @@ struct CommandLine {
     std::string errors;
     // The file to open at start.
     std::optional<std::string> file;
+    // --encoding=NAME: the character set every file of the run is read in, by the name the
+    // program's table of sets gives it (TextCodec::find).
+    std::optional<std::string> encoding;
     // --maximized and --minimized, as the show command that a launcher elsewhere passes:
     // 3 (maximized) or 7 (minimized, not active).
     std::optional<int> showCommand;

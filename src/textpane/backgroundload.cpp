@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "core/effectsfile.h"
+#include "core/effectstext.h"
 #include "core/exception.h"
 #include "controls/progressbox.h"
 #include "platform/windowmanagerclose.h"
@@ -130,11 +131,13 @@ TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window)
     return std::move(*loaded);
 }
 
-TextBuffer::Loaded readEffectsText(const std::string& path, QWidget* window)
+EffectsText loadEffectsText(const std::string& path, const std::optional<TextCodec>& chosen, QWidget* window)
 {
-    return readInBackground(
-        [&path](const std::atomic<bool>& cancelled, const auto& progress) {
-            return readEffectsFile(path, &cancelled, progress);
+    std::optional<EffectsText> text;
+    runInBackground(
+        [&](const std::atomic<bool>& cancelled, const auto& progress) {
+            text = readEffectsText(path, chosen, &cancelled, progress);
         },
-        window);
+        window, QStringLiteral("Loading ..."));
+    return std::move(*text);
 }

@@ -24,7 +24,8 @@
 #include "panecursor.h"
 #include "panelayout.h"
 #include "panezoom.h"
-#include "core/effectsfile.h"
+#include "textpane/charactersettitle.h"
+#include "core/effectstext.h"
 #include "bytebox.h"
 #include "textclipboard.h"
 #include "textdrop.h"
@@ -145,15 +146,31 @@ bool TextPane::loadFromFile(const QString& path)
 
 bool TextPane::loadFromFile(const std::string& path)
 {
-    TextBuffer::Loaded loaded = readEffectsText(path, window());
-    const bool whole = !loaded.truncated();
-    replaceText(std::move(loaded));
+    EffectsText read = loadEffectsText(path, m_loadCodec, window());
+    const bool whole = !read.loaded.truncated();
+    replaceText(std::move(read.loaded));
+    setCodec(read.codec);
+    tellCodec(read.lookalike);
     return whole;
+}
+
+void TextPane::setLoadCodec(std::optional<TextCodec> codec)
+{
+    m_loadCodec = std::move(codec);
+}
+
+// Only a set other than the locale's is told: that is the one the user may not expect.
+void TextPane::tellCodec(const std::string& lookalike)
+{
+    if (!lookalike.empty())
+        showNote(tr("Read as %1; the text looks like %2").arg(characterSetTitle(m_codec), QString::fromStdString(lookalike)));
+    else if (m_codec != TextCodec::forLocale())
+        showNote(tr("Read as %1").arg(characterSetTitle(m_codec)));
 }
 
 void TextPane::saveToFile(const QString& path) const
 {
-    writeEffectsFile(fileSystemPath(path), m_buffer);
+    writeEffectsText(fileSystemPath(path), m_buffer, m_codec);
 }
 
 void TextPane::replaceText(TextBuffer::Loaded loaded)

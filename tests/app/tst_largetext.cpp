@@ -17,6 +17,7 @@
 
 #include "textpane/backgroundload.h"
 #include "core/effectsfile.h"
+#include "core/effectstext.h"
 #include "core/exception.h"
 #include "paintcounter.h"
 #include "controls/progressbox.h"
@@ -279,7 +280,7 @@ void tst_LargeText::theReadGivesWhatADirectReadGives()
         });
         background.replaceAll(readInBackground(slowRead, m_form.get()));
     } else {
-        background.replaceAll(readEffectsText(path, m_form.get()));
+        background.replaceAll(loadEffectsText(path, std::nullopt, m_form.get()).loaded);
     }
     QCOMPARE(boxShown, underTheBox);
     QCOMPARE(QByteArray::fromStdString(background.text()), QByteArray::fromStdString(direct.text()));
@@ -426,7 +427,7 @@ void tst_LargeText::aFailureIsThrownAndChangesNothing()
         if (underTheBox)
             readInBackground(held.road(), m_form.get());
         else
-            readEffectsText(QFile::encodeName(missing).toStdString(), m_form.get());
+            loadEffectsText(QFile::encodeName(missing).toStdString(), std::nullopt, m_form.get());
     } catch (const EAbort&) {
         thrown = QStringLiteral("EAbort");
     } catch (const Exception& failure) {

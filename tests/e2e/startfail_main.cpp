@@ -6,6 +6,7 @@
 
 #include "shell/application.h"
 #include "core/exception.h"
+#include "core/textcodec.h"
 
 class ModalBoxes;
 
@@ -14,6 +15,7 @@ public:
     explicit UnbuildableForm(ModalBoxes&) { throw Exception("The main window cannot be built"); }
     // The shell's contract for a form; never reached, since no form is ever built.
     void openFile(const std::string&) {}
+    void readFilesIn(const TextCodec&) {}
 };
 
 int main(int argc, char* argv[])

@@ -20,6 +20,8 @@ private slots:
     void parse();
     void showOptions_data();
     void showOptions();
+    void encodingOption_data();
+    void encodingOption();
     void helpNamesEveryOption();
     void absolutePath_data();
     void absolutePath();
@@ -37,6 +39,7 @@ struct Parsed {
     QByteArray errors;
     std::optional<QByteArray> file;
     std::optional<int> showCommand;
+    std::optional<std::string> encoding;
 };
 
 Parsed parsed(const QByteArrayList& arguments)
@@ -47,7 +50,8 @@ Parsed parsed(const QByteArrayList& arguments)
     argv.push_back(nullptr);
     const CommandLine commandLine = parseCommandLine(int(argv.size() - 1), argv.data(), "9.8.7");
     Parsed result{commandLine.exitCode, QByteArray::fromStdString(commandLine.output),
-                  QByteArray::fromStdString(commandLine.errors), std::nullopt, commandLine.showCommand};
+                  QByteArray::fromStdString(commandLine.errors), std::nullopt, commandLine.showCommand,
+                  commandLine.encoding};
     if (commandLine.file)
         result.file = QByteArray::fromStdString(*commandLine.file);
     return result;
@@ -142,11 +146,44 @@ void tst_CommandLine::showOptions()
     QCOMPARE(result.file, file);
 }
 
+// --encoding names the set every file is read in, by iconv's names; one the program cannot read
+// is refused as any command line it cannot take.
+void tst_CommandLine::encodingOption_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QString>("encoding");   // empty: refused with `errors`
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("iconv's name") << QByteArrayList{"--encoding=WINDOWS-1252", "a"} << "WINDOWS-1252" << QByteArray();
+    QTest::newRow("an alias in small letters") << QByteArrayList{"--encoding=cp1251", "a"} << "WINDOWS-1251" << QByteArray();
+    QTest::newRow("the value as the next argument") << QByteArrayList{"--encoding", "koi8-r"} << "KOI8-R" << QByteArray();
+    QTest::newRow("abbreviated") << QByteArrayList{"--enc=utf-16le"} << "UTF-16LE" << QByteArray();
+    QTest::newRow("the last one counts") << QByteArrayList{"--encoding=latin1", "--encoding=UTF-8"} << "UTF-8" << QByteArray();
+    QTest::newRow("unknown") << QByteArrayList{"--encoding=klingon", "a"} << QString()
+                             << "quillstone: unknown or unsupported character set 'klingon'\n" + tryHelp;
+    QTest::newRow("several bytes a character") << QByteArrayList{"--encoding=SHIFT_JIS"} << QString()
+                                               << "quillstone: unknown or unsupported character set 'SHIFT_JIS'\n" + tryHelp;
+    QTest::newRow("empty") << QByteArrayList{"--encoding="} << QString()
+                           << "quillstone: unknown or unsupported character set ''\n" + tryHelp;
+    QTest::newRow("no value") << QByteArrayList{"--encoding"} << QString()
+                              << "quillstone: option '--encoding' requires an argument\n" + tryHelp;
+}
+
+void tst_CommandLine::encodingOption()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, errors);
+    const Parsed result = parsed(arguments);
+    QCOMPARE(result.errors, errors);
+    QCOMPARE(result.exitCode, encoding.isEmpty() ? std::optional<int>(2) : std::optional<int>());
+    QCOMPARE(QString::fromStdString(result.encoding.value_or("")), encoding);
+}
+
 // Every option has its line in the usage text.
 void tst_CommandLine::helpNamesEveryOption()
 {
     const Parsed result = parsed({"--help"});
-    for (const char* option : {"--maximized", "--minimized", "--help", "--version"})
+    for (const char* option : {"--encoding=NAME", "--maximized", "--minimized", "--help", "--version"})
         QVERIFY2(result.output.contains(QByteArray("\n      ") + option + "  "), option);
 }
 

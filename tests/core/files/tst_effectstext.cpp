@@ -1,4 +1,5 @@
 #include "core/effectsfile.h"
+#include "core/effectstext.h"
 #include "core/exception.h"
 #include "core/linebreaks.h"
 #include "core/textbuffer.h"
@@ -65,6 +66,11 @@ private slots:
     void savesByteForByteAfterEdits();
     void typedCharactersSaveAsTheirOwnBytes_data();
     void typedCharactersSaveAsTheirOwnBytes();
+    void readsInTheSetItsBytesTell_data();
+    void readsInTheSetItsBytesTell();
+    void unicodeTextsComeBackInTheirOwnForm_data();
+    void unicodeTextsComeBackInTheirOwnForm();
+    void editsAreWrittenInTheTextsSet();
 };
 
 void tst_EffectsText::readsTheGoldenFiles_data()
@@ -258,6 +264,103 @@ void tst_EffectsText::typedCharactersSaveAsTheirOwnBytes()
     QVERIFY(loadEffectsFile(reloaded, path.toStdString()));
     QCOMPARE(reloaded.lineCount(), TextBuffer::Offset(2));
     QCOMPARE(codec.decode(reloaded.text()), u"a" + unitsOf(typed) + u"\r\nb");
+}
+
+void tst_EffectsText::readsInTheSetItsBytesTell_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("chosen");   // empty: none
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("held");
+
+    const QByteArray german("Name=Gr\xfcner Schein \x96 \x84Stra\xdf" "e\x93 5 \x80\r\nDie Gr\xf6\xdf" "e der \xc4pfel "
+                            "\xfc" "bertrifft alle Erwartungen, sch\xf6ne Gr\xfc\xdf" "e aus M\xfcnchen.\r\n");
+    QTest::newRow("Windows-1252") << german << "" << "WINDOWS-1252" << german;
+    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbcn\n") << "" << "UTF-8" << QByteArray("Gr\xc3\xbcn\r\n");
+    QTest::newRow("UTF-16LE by its mark") << QByteArray("\xff\xfe" "a\0\n\0\xfc\0", 8) << "" << "UTF-16LE"
+                                          << QByteArray("\xef\xbb\xbf" "a\r\n\xc3\xbc");
+    QTest::newRow("UTF-16BE by its mark") << QByteArray("\xfe\xff\0a\0\r\0\n", 8) << "" << "UTF-16BE"
+                                          << QByteArray("\xef\xbb\xbf" "a\r\n");
+    QTest::newRow("UTF-32LE by its mark") << QByteArray("\xff\xfe\0\0" "a\0\0\0", 8) << "" << "UTF-32LE"
+                                          << QByteArray("\xef\xbb\xbf" "a");
+    QTest::newRow("UTF-32BE by its mark") << QByteArray("\0\0\xfe\xff\0\0\0a", 8) << "" << "UTF-32BE"
+                                          << QByteArray("\xef\xbb\xbf" "a");
+    QTest::newRow("a mark alone") << QByteArray("\xff\xfe") << "" << "UTF-16LE" << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("a chosen set wins over the bytes") << german << "WINDOWS-1251" << "WINDOWS-1251" << german;
+    QTest::newRow("over a mark too") << QByteArray("\xff\xfe" "a\0", 4) << "WINDOWS-1252" << "WINDOWS-1252"
+                                     << QByteArray("\xff\xfe" "a\0", 4);
+    QTest::newRow("a chosen UTF-16 without a mark") << QByteArray("a\0b\0", 4) << "UTF-16LE" << "UTF-16LE" << QByteArray("ab");
+}
+
+// The set comes with the text: a mark, the guess from the bytes, or the set chosen.
+void tst_EffectsText::readsInTheSetItsBytesTell()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, chosen);
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, held);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    writeFile(path, file);
+    const std::optional<TextCodec> codec = chosen.isEmpty() ? std::nullopt : TextCodec::find(chosen.toStdString());
+    EffectsText read = readEffectsText(path.toStdString(), codec);
+    QCOMPARE(QString::fromStdString(read.codec.charsetName()), charset);
+    TextBuffer text;
+    text.replaceAll(std::move(read.loaded));
+    QCOMPARE(arrayOf(text.text()), held);
+}
+
+void tst_EffectsText::unicodeTextsComeBackInTheirOwnForm_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    // An editor's UTF-16LE with its mark: CR LF, a lone surrogate, a pair and an odd last byte.
+    const QByteArray utf16("\xff\xfe" "a\0\r\0\n\0\x3d\xd8" "b\0\x3d\xd8\x00\xde\xac\x20" "c", 19);
+    QTest::newRow("UTF-16LE unchanged") << utf16 << utf16;
+    QTest::newRow("UTF-32BE unchanged") << QByteArray("\0\0\xfe\xff\0\0\0a\0\x11\0\0\0\0\xd8\0\xff", 17)
+                                        << QByteArray("\0\0\xfe\xff\0\0\0a\0\x11\0\0\0\0\xd8\0\xff", 17);
+    // Line breaks become CR LF as units of the form, never as bytes among them.
+    QTest::newRow("UTF-16LE lone breaks") << QByteArray("\xff\xfe" "a\0\n\0b\0\r\0", 10)
+                                          << QByteArray("\xff\xfe" "a\0\r\0\n\0b\0\r\0\n\0", 14);
+    QTest::newRow("UTF-16BE lone breaks") << QByteArray("\xfe\xff\0\n", 4) << QByteArray("\xfe\xff\0\r\0\n", 6);
+    QTest::newRow("UTF-32LE lone break") << QByteArray("\xff\xfe\0\0\n\0\0\0", 8)
+                                         << QByteArray("\xff\xfe\0\0\r\0\0\0\n\0\0\0", 12);
+}
+
+void tst_EffectsText::unicodeTextsComeBackInTheirOwnForm()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    writeFile(path, file);
+    EffectsText read = readEffectsText(path.toStdString(), std::nullopt);
+    TextBuffer text;
+    text.replaceAll(std::move(read.loaded));
+    const QString copy = dir.filePath("copy.fxp");
+    writeEffectsText(copy.toStdString(), text, read.codec);
+    QCOMPARE(contentsOf(copy), saved);
+}
+
+// A typed letter in a UTF-16 text is written as its unit; in a Windows-1252 one, as its byte.
+void tst_EffectsText::editsAreWrittenInTheTextsSet()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    writeFile(path, QByteArray("\xff\xfe" "a\0", 4));
+    EffectsText read = readEffectsText(path.toStdString(), std::nullopt);
+    TextBuffer text;
+    text.replaceAll(std::move(read.loaded));
+    text.insert(text.size(), read.codec.encode(u"\u00fc\u20ac"), Kind::Typing);
+    writeEffectsText(path.toStdString(), text, read.codec);
+    QCOMPARE(contentsOf(path), QByteArray("\xff\xfe" "a\0\xfc\0\xac\x20", 8));
+
+    const TextCodec western = *TextCodec::find("WINDOWS-1252");
+    text.replaceAll(TextBuffer::fromBytes("Gr\xfcn"));
+    text.insert(text.size(), western.encode(u"\u00fc\u20ac"), Kind::Typing);
+    writeEffectsText(path.toStdString(), text, western);
+    QCOMPARE(contentsOf(path), QByteArray("Gr\xfcn\xfc\x80"));
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsText)

@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include "shell/startupfailure.h"
+#include "core/textcodec.h"
 #include "controls/systemboxes.h"
 
 // The application shell: the command line, the title, the one main window, the event loop and
@@ -26,12 +27,15 @@ public:
 
     // Builds the main window, hidden. A failure while it is built shows the "Application Error"
     // box and gives false: the program then ends with exit code 1 without a window. A file
-    // named on the command line goes to the form's openFile once the loop runs.
+    // named on the command line goes to the form's openFile once the loop runs; the set named by
+    // --encoding to its readFilesIn at once.
     template <class Form>
     bool createForm()
     {
         try {
             auto form = std::make_unique<Form>(m_boxes);
+            if (m_encoding)
+                form->readFilesIn(*m_encoding);
             if (m_startFile)
                 m_openAtStart = [window = form.get(), path = *m_startFile] { window->openFile(path); };
             adoptMainWindow(std::move(form));
@@ -55,6 +59,7 @@ private:
     struct StartRequest {
         std::optional<std::string> file;
         std::optional<int> showCommand;
+        std::optional<TextCodec> encoding;
     };
 
     // The answer on the terminal and the end, or what the start is asked.
@@ -63,6 +68,7 @@ private:
     void adoptMainWindow(std::unique_ptr<QWidget> window);
 
     std::optional<std::string> m_startFile;
+    std::optional<TextCodec> m_encoding;
     std::optional<int> m_showCommand;
     std::function<void()> m_openAtStart;
     QString m_title;

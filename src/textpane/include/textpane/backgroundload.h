@@ -2,16 +2,20 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QString>
 
 #include "core/textbuffer.h"
+#include "core/textcodec.h"
 
 class QWidget;
+struct EffectsText;
 
 // Reads the effects file at `path` for the text pane of `window`, off the GUI thread, so that a
-// large file never freezes the window. Returns the text read, not yet any buffer's.
+// large file never freezes the window, in the set `chosen` or the one its bytes tell (see
+// readEffectsText). Returns the text read, not yet any buffer's, and its set.
 //
 // Once the read has taken a tenth of a second, the progress box shows: modal to the
 // application like every other box, with the application title, "Loading ..." and a Cancel
@@ -20,14 +24,14 @@ class QWidget;
 // the worker has stopped; so does a quit request or the main window's close box, which then end
 // the program. A failure of the read (Exception, std::bad_alloc) is thrown here. Either way
 // nothing was changed.
-TextBuffer::Loaded readEffectsText(const std::string& path, QWidget* window);
+EffectsText loadEffectsText(const std::string& path, const std::optional<TextCodec>& chosen, QWidget* window);
 
 // A read for the road below: `cancelled` turns true when it should stop (with EAbort), and
 // `progress` takes the bytes done and the bytes in all.
 using BackgroundRead = std::function<TextBuffer::Loaded(
     const std::atomic<bool>& cancelled, const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)>;
 
-// readEffectsText's road for any read, so that tests can supply their own.
+// loadEffectsText's road for any read, so that tests can supply their own.
 TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window);
 
 // The same road for any long job the user waits for (a search, a Replace All): the box shows

@@ -54,12 +54,17 @@ public:
     // The text encoded through the codec replaces everything; the history is cleared.
     void setText(const QString& text);
 
-    // Reads the file and shows its text; a failure throws and changes nothing. False when the
-    // file was still growing: the text is then what it held when it was opened.
+    // Reads the file and shows its text, in the set setLoadCodec chose or else the one its bytes
+    // tell (readEffectsText), and a note by the caret names a set other than the locale's; a
+    // failure throws and changes nothing. False when the file was still growing: the text is
+    // then what it held when it was opened.
     bool loadFromFile(const QString& path);
     // The same for a path as the file system's bytes, which need not be valid UTF-8.
     bool loadFromFile(const std::string& path);
+    // Writes the text in its set's form: UTF-16 and UTF-32 as such, every other set byte for byte.
     void saveToFile(const QString& path) const;
+    // Every load reads its file in `codec`, or in the set its bytes tell when there is none.
+    void setLoadCodec(std::optional<TextCodec> codec);
     // The whole text at once, unless it is the pane's own already: then caret, selection and
     // scroll position stay.
     void replaceText(TextBuffer::Loaded loaded);
@@ -178,7 +183,11 @@ private:
     // Whether every character of `text` fits the codec; the caret's note names the first that does not.
     bool holdsAll(const QString& text);
 
+    // The note after a load in a set other than the locale's.
+    void tellCodec(const std::string& lookalike);
+
     TextCodec m_codec;
+    std::optional<TextCodec> m_loadCodec;
     TextBuffer m_buffer;
     Highlights m_highlights;
     // The pane's own parts, which no other room need know of; the names below stand for them.

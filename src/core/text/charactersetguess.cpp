@@ -1,0 +1,179 @@
+#include "core/charactersetguess.h"
+
+#include "core/charactersets.h"
+#include "utf8sequence.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <uchardet.h>
+
+namespace {
+
+// A text up to this size is looked at whole; of a larger one, about this much.
+constexpr std::uint64_t wholeLook = 8 * 1024 * 1024;
+constexpr std::uint64_t sampleLook = 4 * 1024 * 1024;
+// Of each part of a large text, at least this much, so that a stretch holds whole lines.
+constexpr std::size_t leastStretch = 16 * 1024;
+// uchardet decides on letter pairs: this many bytes of lines above ASCII are plenty.
+constexpr std::size_t linesForUchardet = 256 * 1024;
+
+// UTF-8 wins over the 8-bit sets where its sequences outnumber the stray bytes four to one:
+// an 8-bit text seldom forms a sequence at all (a capital with an accent followed by a sign).
+constexpr std::uint64_t sequencesPerStrayByte = 4;
+
+bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The bytes a UTF-8 sequence that starts with `lead` would take.
+std::size_t expectedLength(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 1;
+}
+
+struct DetectorDeleter {
+    void operator()(uchardet_t detector) const { uchardet_delete(detector); }
+};
+
+std::string uchardetName(const std::string& lines)
+{
+    if (lines.empty())
+        return {};
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDeleter> detector(uchardet_new());
+    if (!detector || uchardet_handle_data(detector.get(), lines.data(), lines.size()) != 0)
+        return {};
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    return name ? name : "";
+}
+
+// uchardet's name for a set, as the program reads it. As browsers do (the WHATWG Encoding
+// Standard), an ISO set whose Windows page is its superset is read as that page; and since the
+// ISO sets have no characters at 0x80..0x9F, a text that holds such bytes (Windows programs put
+// quotes, dashes and the euro sign there) is read in the Windows page of the same script.
+std::string readingName(std::string named, bool controlRange)
+{
+    struct Sibling {
+        std::string_view iso;
+        std::string_view windows;
+        bool always;
+    };
+    constexpr Sibling siblings[] = {
+        {"ISO-8859-1", "WINDOWS-1252", true}, {"ASCII", "WINDOWS-1252", true},
+        {"ISO-8859-9", "WINDOWS-1254", true}, {"TIS-620", "WINDOWS-874", true},
+        {"ISO-8859-11", "WINDOWS-874", true}, {"ISO-8859-15", "WINDOWS-1252", false},
+        {"ISO-8859-2", "WINDOWS-1250", false}, {"ISO-8859-7", "WINDOWS-1253", false},
+        {"ISO-8859-8", "WINDOWS-1255", false}, {"ISO-8859-6", "WINDOWS-1256", false},
+        {"ISO-8859-13", "WINDOWS-1257", false}, {"ISO-8859-4", "WINDOWS-1257", false},
+    };
+    for (const Sibling& sibling : siblings) {
+        if (named == sibling.iso && (sibling.always || controlRange))
+            return std::string(sibling.windows);
+    }
+    return named;
+}
+
+bool isUnicodeName(std::string_view name)
+{
+    return name.starts_with("UTF-") || name.starts_with("X-ISO-10646");
+}
+
+} // namespace
+
+CharacterSetSampler::CharacterSetSampler(std::uint64_t size) : m_size(size) {}
+
+void CharacterSetSampler::add(std::string_view part)
+{
+    if (m_seen == 0)
+        m_mark = part.starts_with("\xEF\xBB\xBF");
+    m_seen += part.size();
+    std::size_t stretch = part.size();
+    if (m_size > wholeLook) {
+        const double share = double(sampleLook) / double(m_size);
+        stretch = std::min(part.size(), std::max(leastStretch, std::size_t(double(part.size()) * share)));
+    }
+    look(part.substr(0, stretch), m_lastWhole);
+    m_lastWhole = stretch == part.size();
+}
+
+void CharacterSetSampler::look(std::string_view bytes, bool continuesLast)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    // A stretch cut out of the text may start inside a sequence.
+    if (!continuesLast) {
+        while (p < end && isContinuation(*p))
+            ++p;
+    }
+    bool anyHigh = false;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        anyHigh = true;
+        char32_t codePoint = 0;
+        const std::size_t length = utf8SequenceLength(p, end, codePoint);
+        if (length > 1) {
+            m_high += length;
+            ++m_sequences;
+            p += length;
+            continue;
+        }
+        // A sequence the stretch cuts off is not counted against UTF-8.
+        const std::size_t expected = expectedLength(*p);
+        if (std::size_t(end - p) < expected && std::all_of(p + 1, end, isContinuation))
+            break;
+        if (*p <= 0x9F)
+            ++m_controlRange;
+        ++m_high;
+        ++m_stray;
+        ++p;
+    }
+    m_looked += bytes.size();
+    if (anyHigh && m_lines.size() < linesForUchardet)
+        keepLines(bytes);
+}
+
+void CharacterSetSampler::keepLines(std::string_view bytes)
+{
+    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    std::size_t start = 0;
+    while (start < bytes.size() && m_lines.size() < linesForUchardet) {
+        std::size_t stop = bytes.find('\n', start);
+        stop = stop == std::string_view::npos ? bytes.size() : stop + 1;
+        const std::string_view line = bytes.substr(start, stop - start);
+        if (std::any_of(line.begin(), line.end(), high))
+            m_lines.append(line.substr(0, linesForUchardet - m_lines.size()));
+        start = stop;
+    }
+}
+
+CharacterSetGuess CharacterSetSampler::guess(const TextCodec& locale, std::string_view language) const
+{
+    const TextCodec utf8("UTF-8");
+    if (m_mark)
+        return {utf8, {}};
+    if (m_sequences > 0 && m_stray * sequencesPerStrayByte <= m_sequences)
+        return {utf8, {}};
+    if (m_high == 0)
+        return {locale, {}};
+    const std::string named = readingName(uchardetName(m_lines), m_controlRange > 0);
+    if (!named.empty() && !isUnicodeName(named)) {
+        if (std::optional<TextCodec> codec = TextCodec::find(named))
+            return {std::move(*codec), {}};
+    }
+    const std::string lookalike = named.empty() || isUnicodeName(named) ? std::string() : named;
+    if (lookalike.empty()) {
+        if (const CharacterSet* page = windowsCodePageFor(language))
+            return {*TextCodec::find(page->name), {}};
+        if (!locale.isUtf8())
+            return {locale, {}};
+    }
+    return {locale, lookalike};
+}

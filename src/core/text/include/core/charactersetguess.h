@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/textcodec.h"
+
+// What a text's bytes say of the set they were written in, for a text that names none, in
+// this order:
+// 1. UTF-8's byte-order mark (UTF-16's and UTF-32's choose their road before: see UnicodeForm);
+// 2. bytes above ASCII that are UTF-8, with a few stray bytes among them (they show as boxes):
+//    UTF-8;
+// 3. ASCII alone: the locale's set;
+// 4. otherwise 8-bit text: the set uchardet names, where it is one of a byte a character
+//    (ISO-8859-1 read as Windows-1252, as browsers do: its C1 controls are never real text;
+//    likewise the other ISO sets that have a Windows page, see readingName);
+//    where it names none of them, the Windows code page of the user's language, else the
+//    locale's set where it is one of a byte a character, else the locale's set as before.
+// A set of several bytes a character that uchardet names (Shift_JIS, GBK, Big5, EUC-KR) is not
+// read in it: the text is read in the locale's set, and the guess says what it looks like.
+struct CharacterSetGuess {
+    TextCodec codec;
+    std::string lookalike;   // uchardet's name for a set of several bytes a character, or empty
+};
+
+// The bytes of a text as they are read, in parts of any length, and the guess from them. Of a
+// large text it looks at a sample only, a stretch at the head of each part, a few megabytes in
+// all spread over the whole text, so that a gigabyte costs it some milliseconds; and it hands
+// uchardet only lines that hold a byte above ASCII, a few hundred kilobytes at most, which tell
+// a set by their letters as well as the whole text would.
+class CharacterSetSampler {
+public:
+    // For a text of about `size` bytes.
+    explicit CharacterSetSampler(std::uint64_t size);
+
+    void add(std::string_view part);
+
+    // `locale` is the locale's set, `language` the user's language (userLanguage()).
+    CharacterSetGuess guess(const TextCodec& locale, std::string_view language) const;
+
+private:
+    void look(std::string_view bytes, bool continuesLast);
+    void keepLines(std::string_view bytes);
+
+    std::uint64_t m_size;
+    std::uint64_t m_seen = 0;        // bytes added
+    std::uint64_t m_looked = 0;      // bytes looked at
+    bool m_lastWhole = true;         // the last part was looked at to its end
+    bool m_mark = false;             // the text starts with UTF-8's mark
+    std::uint64_t m_high = 0;        // bytes above ASCII
+    std::uint64_t m_sequences = 0;   // UTF-8 sequences of more than one byte
+    std::uint64_t m_stray = 0;       // bytes above ASCII in no UTF-8 sequence
+    std::uint64_t m_controlRange = 0;   // of them, bytes 0x80..0x9F
+    std::string m_lines;             // for uchardet
+};
