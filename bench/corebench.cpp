@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "core/effectsfile.h"
+#include "core/effectstext.h"
 #include "core/linebreaks.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
@@ -83,6 +84,25 @@ std::string crLfFile(std::size_t size)
     return path;
 }
 
+// The same lines with a German word in Windows-1252 at the head of one line in every 4 KB: an
+// 8-bit text whose character set the load has to find.
+std::string westernFile(std::size_t size)
+{
+    static std::map<std::size_t, std::string> paths;
+    auto& path = paths[size];
+    if (path.empty()) {
+        path = "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-western-" + std::to_string(size);
+        std::string text = crLfText(size);
+        for (std::size_t at = text.find("\r\n", 0); at != std::string::npos && at + 8 < text.size();
+             at = text.find("\r\n", at + 4096))
+            std::memcpy(text.data() + at + 2, "Gr\xfc\xdf" "e", 5);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+            std::perror(path.c_str());
+    }
+    return path;
+}
+
 std::string savedFile()
 {
     return "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-saved";
@@ -96,6 +116,8 @@ void removeFiles()
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)).c_str());
     std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(1000 * MB)).c_str());
     std::remove(savedFile().c_str());
+    for (const std::size_t size : bufferSizes)
+        std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-western-" + std::to_string(size)).c_str());
     for (const std::size_t size : {100 * MB, searchSize()})
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-settings-" + std::to_string(size)).c_str());
 }
@@ -208,6 +230,21 @@ void bufferLoad(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(readEffectsFile(path).size());
     setBytes(state, std::size_t(state.range(0)));
+}
+
+// The load as the pane does it, its character set found from the bytes: of ASCII (0), of
+// Windows-1252 (1), and of the Windows-1252 text without the search for its set (2).
+void charsetLoad(benchmark::State& state)
+{
+    const std::size_t size = std::size_t(state.range(0));
+    const std::string path = state.range(1) == 0 ? crLfFile(size) : westernFile(size);
+    for (auto _ : state) {
+        if (state.range(1) == 2)
+            benchmark::DoNotOptimize(readEffectsFile(path).size());
+        else
+            benchmark::DoNotOptimize(readEffectsText(path, std::nullopt).loaded.size());
+    }
+    setBytes(state, size);
 }
 
 // The same with the process's huge pages turned off: what asking for them buys.
@@ -352,6 +389,9 @@ void bufferSized(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(memcpyFresh)->Arg(std::int64_t(1000 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 BENCHMARK(bufferLoad)->Apply(bufferSized);
 BENCHMARK(bufferLoadSmallPages)->Apply(bufferSized);
+BENCHMARK(charsetLoad)
+    ->ArgsProduct({{std::int64_t(100 * MB), std::int64_t(1000 * MB)}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(bufferLoadLf)->Arg(std::int64_t(100 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 BENCHMARK(bufferRandomEdits)->MinTime(1)->UseRealTime();
 BENCHMARK(bufferUndoPaste)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseManualTime();
@@ -539,6 +579,16 @@ public:
         printFigure("saveEdited100MBSeconds", seconds("bufferSave/1/iterations:5/real_time"));
         printFigure("copySync100MBSeconds", seconds("copyAndSync/iterations:5/real_time"));
         printFigure("peakPerByte100MB", counter("bufferPeakMemory/iterations:1/real_time.peak_per_byte"));
+        for (const char* size : {"100000000", "1000000000"}) {
+            const std::string at = std::string("charsetLoad/") + size;
+            const double ascii = seconds(at + "/0/min_time:0.500/real_time");
+            const double western = seconds(at + "/1/min_time:0.500/real_time");
+            const double bare = seconds(at + "/2/min_time:0.500/real_time");
+            const std::string label = std::string(size) == "100000000" ? "100MB" : "1GB";
+            printFigure(("charsetLoadAscii" + label + "Seconds").c_str(), ascii);
+            printFigure(("charsetLoadWestern" + label + "Seconds").c_str(), western);
+            printFigure(("charsetLoadBare" + label + "Seconds").c_str(), bare);
+        }
         static const char* const counts[] = {"Literal", "Caseless", "WholeWord", "RegexWithLiteral", "RegexClass"};
         for (int query = 0; query < 5; ++query)
             printSearch(std::string("count") + counts[query], "searchCount/" + std::to_string(query) + "/0/iterations:3/real_time");

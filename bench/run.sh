@@ -309,6 +309,16 @@ for kind in Unchanged Edited; do
     row "buffer: save 100 MB, $(echo $kind | tr 'A-Z' 'a-z'), durable (s)" "$figure" "$bufferCopy (cp + sync)" "$r" "<= 1.5" \
         "$(meets "$r" "<=" 1.5)"
 done
+# The load with its character set found from the bytes: Windows-1252 against ASCII of the same
+# size, and against the same read without the search for its set.
+for size in 100MB 1GB; do
+    western=$(bufferFigure charsetLoadWestern${size}Seconds)
+    for against in Ascii:ASCII Bare:"the read without detection"; do
+        r=$(ratio "$western" "$(bufferFigure charsetLoad${against%%:*}${size}Seconds)")
+        row "load of $size Windows-1252, its set found (s)" "$western" \
+            "$(bufferFigure charsetLoad${against%%:*}${size}Seconds) (${against#*:})" "$r" "<= 1.05" "$(meets "$r" "<=" 1.05)"
+    done
+done
 figure=$(bufferFigure peakPerByte100MB)
 row "buffer: 100 MB load, peak memory / file size" "$figure" "-" "-" "<= 1.3" "$(meets "$figure" "<=" 1.3)"
 # The search alone, no window, on 1 GB of settings lines in the same run as glibc memmem and

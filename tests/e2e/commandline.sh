@@ -15,7 +15,7 @@ answer() {
 answer --help
 check "--help exit code" "$CODE" 0
 check "--help first line" "$(head -n1 <<<"$OUT")" "Usage: quillstone [OPTION]... [FILE]"
-for line in '--maximized +start with the window maximized' '--minimized +start minimized' \
+for line in '--encoding=NAME +read every file in the character set NAME' '--maximized +start with the window maximized' '--minimized +start minimized' \
     '--version +output version information and exit'; do
     grep -qE -- "^ +$line" <<<"$OUT" || fail "--help lacks '$line': $OUT"
 done
@@ -24,6 +24,9 @@ answer --version
 check "--version" "$CODE $(head -n1 <<<"$OUT")" "0 quillstone (Quillstone) $VERSION"
 answer --x
 check "unknown option" "$CODE|$OUT|$ERR" "2||quillstone: unrecognized option '--x'
+Try 'quillstone --help' for more information."
+answer --encoding=klingon a.fxp
+check "unknown character set" "$CODE|$OUT|$ERR" "2||quillstone: unknown or unsupported character set 'klingon'
 Try 'quillstone --help' for more information."
 answer a.fxp b.fxp
 check "two files" "$CODE|$ERR" "2|quillstone: extra operand 'b.fxp'
