@@ -15,8 +15,9 @@ constexpr std::uint64_t wholeLook = 8 * 1024 * 1024;
 constexpr std::uint64_t sampleLook = 4 * 1024 * 1024;
 // Of each part of a large text, at least this much, so that a stretch holds whole lines.
 constexpr std::size_t leastStretch = 16 * 1024;
-// uchardet decides on letter pairs: this many bytes of lines above ASCII are plenty.
-constexpr std::size_t linesForUchardet = 256 * 1024;
+// uchardet decides on letter pairs: this many bytes of lines above ASCII are plenty, and it
+// takes some milliseconds for them, a few per cent of a 100 MB load.
+constexpr std::size_t linesForUchardet = 64 * 1024;
 
 // UTF-8 wins over the 8-bit sets where its sequences outnumber the stray bytes four to one:
 // an 8-bit text seldom forms a sequence at all (a capital with an accent followed by a sign).
@@ -103,20 +104,28 @@ void CharacterSetSampler::add(std::string_view part)
 
 void CharacterSetSampler::look(std::string_view bytes, bool continuesLast)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const auto* p = begin;
     // A stretch cut out of the text may start inside a sequence.
     if (!continuesLast) {
         while (p < end && isContinuation(*p))
             ++p;
     }
-    bool anyHigh = false;
+    const unsigned char* kept = begin;   // lines before this are with uchardet already
     while (p < end) {
+        // Eight bytes at a time while they are ASCII, as most of an effects file is.
+        std::uint64_t word = 0;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+            p += 8;
+            continue;
+        }
         if (*p < 0x80) {
             ++p;
             continue;
         }
-        anyHigh = true;
+        if (p >= kept && m_lines.size() < linesForUchardet)
+            kept = keepLine(begin, p, end);
         char32_t codePoint = 0;
         const std::size_t length = utf8SequenceLength(p, end, codePoint);
         if (length > 1) {
@@ -135,23 +144,19 @@ void CharacterSetSampler::look(std::string_view bytes, bool continuesLast)
         ++m_stray;
         ++p;
     }
-    m_looked += bytes.size();
-    if (anyHigh && m_lines.size() < linesForUchardet)
-        keepLines(bytes);
 }
 
-void CharacterSetSampler::keepLines(std::string_view bytes)
+// The line of the stretch [begin, end) that holds `at`, for uchardet; returns where it ends.
+const unsigned char* CharacterSetSampler::keepLine(const unsigned char* begin, const unsigned char* at,
+                                                   const unsigned char* end)
 {
-    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
-    std::size_t start = 0;
-    while (start < bytes.size() && m_lines.size() < linesForUchardet) {
-        std::size_t stop = bytes.find('\n', start);
-        stop = stop == std::string_view::npos ? bytes.size() : stop + 1;
-        const std::string_view line = bytes.substr(start, stop - start);
-        if (std::any_of(line.begin(), line.end(), high))
-            m_lines.append(line.substr(0, linesForUchardet - m_lines.size()));
-        start = stop;
-    }
+    const void* before = memrchr(begin, '\n', std::size_t(at - begin));
+    const unsigned char* start = before ? static_cast<const unsigned char*>(before) + 1 : begin;
+    const void* after = std::memchr(at, '\n', std::size_t(end - at));
+    const unsigned char* stop = after ? static_cast<const unsigned char*>(after) + 1 : end;
+    const std::size_t length = std::min(std::size_t(stop - start), linesForUchardet - m_lines.size());
+    m_lines.append(reinterpret_cast<const char*>(start), length);
+    return stop;
 }
 
 CharacterSetGuess CharacterSetSampler::guess(const TextCodec& locale, std::string_view language) const

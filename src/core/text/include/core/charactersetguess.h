@@ -27,7 +27,7 @@ struct CharacterSetGuess {
 // The bytes of a text as they are read, in parts of any length, and the guess from them. Of a
 // large text it looks at a sample only, a stretch at the head of each part, a few megabytes in
 // all spread over the whole text, so that a gigabyte costs it some milliseconds; and it hands
-// uchardet only lines that hold a byte above ASCII, a few hundred kilobytes at most, which tell
+// uchardet only lines that hold a byte above ASCII, some tens of kilobytes at most, which tell
 // a set by their letters as well as the whole text would.
 class CharacterSetSampler {
 public:
@@ -41,11 +41,10 @@ public:
 
 private:
     void look(std::string_view bytes, bool continuesLast);
-    void keepLines(std::string_view bytes);
+    const unsigned char* keepLine(const unsigned char* begin, const unsigned char* at, const unsigned char* end);
 
     std::uint64_t m_size;
     std::uint64_t m_seen = 0;        // bytes added
-    std::uint64_t m_looked = 0;      // bytes looked at
     bool m_lastWhole = true;         // the last part was looked at to its end
     bool m_mark = false;             // the text starts with UTF-8's mark
     std::uint64_t m_high = 0;        // bytes above ASCII
