@@ -163,7 +163,7 @@ void tst_CharacterSetGuess::aLargeTextIsJudgedOnASample()
     CharacterSetSampler sampler(total);
     for (std::uint64_t done = 0; done < total; done += partSize) {
         const qsizetype start = qsizetype(done % 1013);
-        sampler.add(view(text.mid(start, partSize)));
+        sampler.add(view(text).substr(std::size_t(start), std::size_t(partSize)));
     }
     QCOMPARE(QString::fromStdString(sampler.guess(TextCodec("UTF-8"), "C").codec.charsetName()), expected);
 }
