@@ -13,7 +13,8 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # What building, running and testing need from Debian.
 PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland \
-	libgl-dev libxcb1-dev fonts-liberation fontconfig libpcre2-dev libuchardet-dev
+	libgl-dev libxcb1-dev fonts-liberation fontconfig libpcre2-dev libuchardet-dev qt6-l10n-tools \
+	qt6-tools-dev
 BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
 TEST_PACKAGES := weston xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin \

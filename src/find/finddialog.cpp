@@ -64,18 +64,18 @@ FindDialog::FindDialog(QWidget* parent)
     : QDialog(parent),
       m_find(historyField(this, "findWhat")),
       m_replace(historyField(this, "replaceWith")),
-      m_replaceLabel(new QLabel(QStringLiteral("Re&place with"), this)),
-      m_matchCase(addOption(QStringLiteral("Match &case"), "matchCase", false)),
-      m_wholeWord(addOption(QStringLiteral("&Whole word"), "wholeWord", false)),
-      m_regularExpression(addOption(QStringLiteral("Regular &expression"), "regularExpression", false)),
-      m_escapeSequences(addOption(QStringLiteral("E&scape sequences"), "escapeSequences", false)),
-      m_wrapAround(addOption(QStringLiteral("Wrap ar&ound"), "wrapAround", true)),
-      m_inSelection(addOption(QStringLiteral("&In selection"), "inSelection", false)),
-      m_up(new QRadioButton(QStringLiteral("&Up"), this)),
-      m_down(new QRadioButton(QStringLiteral("&Down"), this)),
-      m_findNext(button(QStringLiteral("&Find Next"), "findNext", this)),
-      m_replaceOne(button(QStringLiteral("&Replace"), "replace", this)),
-      m_replaceAll(button(QStringLiteral("Replace &All"), "replaceAll", this)),
+      m_replaceLabel(new QLabel(tr("Re&place with"), this)),
+      m_matchCase(addOption(tr("Match &case"), "matchCase", false)),
+      m_wholeWord(addOption(tr("&Whole word"), "wholeWord", false)),
+      m_regularExpression(addOption(tr("Regular &expression"), "regularExpression", false)),
+      m_escapeSequences(addOption(tr("E&scape sequences"), "escapeSequences", false)),
+      m_wrapAround(addOption(tr("Wrap ar&ound"), "wrapAround", true)),
+      m_inSelection(addOption(tr("&In selection"), "inSelection", false)),
+      m_up(new QRadioButton(tr("&Up"), this)),
+      m_down(new QRadioButton(tr("&Down"), this)),
+      m_findNext(button(tr("&Find Next"), "findNext", this)),
+      m_replaceOne(button(tr("&Replace"), "replace", this)),
+      m_replaceAll(button(tr("Replace &All"), "replaceAll", this)),
       m_status(new QLabel(this))
 {
     setObjectName(QStringLiteral("findDialog"));
@@ -84,18 +84,18 @@ FindDialog::FindDialog(QWidget* parent)
     m_down->setChecked(true);
     m_findNext->setDefault(true);
     m_status->setObjectName(QStringLiteral("status"));
-    m_status->setAccessibleName(QStringLiteral("Status"));
+    m_status->setAccessibleName(tr("Status"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     // The in-selection option is Replace All's alone.
-    m_inSelection->setToolTip(QStringLiteral("Replace All replaces only within the selection"));
+    m_inSelection->setToolTip(tr("Replace All replaces only within the selection"));
 
-    auto* findLabel = new QLabel(QStringLiteral("Fi&nd what"), this);
+    auto* findLabel = new QLabel(tr("Fi&nd what"), this);
     findLabel->setBuddy(m_find);
     m_replaceLabel->setBuddy(m_replace);
-    auto* close = button(QStringLiteral("Close"), "close", this);
+    auto* close = button(tr("Close"), "close", this);
 
-    auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
+    auto* direction = new QGroupBox(tr("Direction"), this);
     auto* directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(m_up);
     directionLayout->addWidget(m_down);
@@ -147,7 +147,7 @@ void FindDialog::setMode(Mode mode)
 {
     m_mode = mode;
     const bool replacing = mode == Mode::Replace;
-    setWindowTitle(replacing ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    setWindowTitle(replacing ? tr("Replace") : tr("Find"));
     for (QWidget* widget : {static_cast<QWidget*>(m_replaceLabel), static_cast<QWidget*>(m_replace),
                             static_cast<QWidget*>(m_replaceOne), static_cast<QWidget*>(m_replaceAll),
                             static_cast<QWidget*>(m_inSelection)})

@@ -55,14 +55,14 @@ private:
 GoToLineDialog::GoToLineDialog(QWidget* parent)
     : QDialog(parent), m_label(new QLabel(this)), m_field(new QLineEdit(this))
 {
-    setWindowTitle(QStringLiteral("Go to Line"));
+    setWindowTitle(tr("Go to Line"));
     setObjectName(QStringLiteral("goToLineDialog"));
     m_field->setObjectName(QStringLiteral("lineNumber"));
     m_field->setValidator(new LineNumberValidator(*this, m_field));
     m_label->setBuddy(m_field);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_goTo = buttons->button(QDialogButtonBox::Ok);
-    m_goTo->setText(QStringLiteral("&Go to"));
+    m_goTo->setText(tr("&Go to"));
     m_goTo->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &GoToLineDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &GoToLineDialog::reject);
@@ -78,7 +78,7 @@ GoToLineDialog::GoToLineDialog(QWidget* parent)
 void GoToLineDialog::setLineCount(Offset lines)
 {
     m_lines = std::max<Offset>(1, lines);
-    m_label->setText(QStringLiteral("&Line number (1 - %1)").arg(groupedNumber(m_lines)));
+    m_label->setText(tr("&Line number (1 - %1)").arg(groupedNumber(m_lines)));
     // The text may have lost lines while the dialog was open.
     const std::optional<Offset> number = numberIn(m_field->text());
     if (number && *number > m_lines)

@@ -4,5 +4,5 @@
 
 #include <QString>
 
-// A count as the dialogs show it, its thousands grouped by commas: "1,204".
+// A count as the dialogs show it, its thousands grouped in the language of their texts: "1,204".
 QString groupedNumber(std::uint64_t number);

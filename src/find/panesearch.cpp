@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScopeGuard>
 
 #include "backgroundcount.h"
@@ -12,6 +13,7 @@
 #include "gotolinedialog.h"
 #include "groupednumber.h"
 #include "textpane/backgroundload.h"
+#include "textpane/shortcuttext.h"
 #include "textpane/textpane.h"
 #include "textpane/unheldcharacter.h"
 
@@ -44,7 +46,7 @@ private:
 
 QString matchesText(TextBuffer::Offset total)
 {
-    return total == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(groupedNumber(total));
+    return total == 1 ? PaneSearch::tr("1 match") : PaneSearch::tr("%1 matches").arg(groupedNumber(total));
 }
 
 }
@@ -70,6 +72,19 @@ PaneSearch::PaneSearch(TextPane& pane)
     };
     connect(&pane, &TextPane::textEdited, this, textChanged);
     connect(&pane, &TextPane::textReplaced, this, textChanged);
+    pane.addMenuGroup([this](QMenu& menu) { addMenuEntries(menu); });
+}
+
+void PaneSearch::addMenuEntries(QMenu& menu)
+{
+    const auto entry = [&menu, this](const char* name, const QString& text, QKeyCombination keys, auto command) {
+        QAction* action = menu.addAction(withShortcut(text, QKeySequence(keys)));
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, command);
+    };
+    entry("find", tr("&Find..."), Qt::CTRL | Qt::Key_F, [this] { showFind(false); });
+    entry("replace", tr("R&eplace..."), Qt::CTRL | Qt::Key_H, [this] { showFind(true); });
+    entry("go-to-line", tr("&Go to Line..."), Qt::CTRL | Qt::Key_G, [this] { showGoToLine(); });
 }
 
 PaneSearch::~PaneSearch() = default;
@@ -184,7 +199,7 @@ bool PaneSearch::prepare()
         if (error.offset()) {
             const std::string typed = encoded(dialog.findText());
             const std::size_t before = m_pane.codec().decode(typed.substr(0, *error.offset())).size();
-            where = QStringLiteral(" (at character %1)").arg(before + 1);
+            where = tr(" (at character %1)").arg(before + 1);
         }
         tell(QString::fromStdString(error.what()) + where);
         return false;
@@ -218,11 +233,12 @@ void PaneSearch::startCount(std::optional<Offset> matchStart)
 void PaneSearch::counted(Offset total, Offset before)
 {
     if (total == 0)
-        tell(QStringLiteral("No match"));
+        tell(tr("No match"));
     else if (m_wrapped)
         return;  // the wrap stays told until the next search
     else if (m_shownMatch)
-        tell(QStringLiteral("%1 of %2").arg(groupedNumber(before + 1), matchesText(total)));
+        tell(total == 1 ? tr("1 of 1 match")
+                        : tr("%1 of %2 matches").arg(groupedNumber(before + 1), groupedNumber(total)));
     else
         tell(matchesText(total));
 }
@@ -247,7 +263,7 @@ void PaneSearch::find(bool up)
                 found = up ? search.findPrevious(text, selection.from, wrap, &cancelled)
                            : search.findNext(text, selection.to, wrap, &cancelled);
             },
-            m_pane.window(), QStringLiteral("Searching ..."));
+            m_pane.window(), tr("Searching ..."));
     } catch (const SearchError& error) {
         tell(QString::fromStdString(error.what()));
         return;
@@ -257,7 +273,7 @@ void PaneSearch::find(bool up)
     if (!found) {
         // The selection stays as it is.
         m_shownMatch.reset();
-        tell(QStringLiteral("No match"));
+        tell(tr("No match"));
         return;
     }
     this->found(found->match.from, found->match.to, found->wrapped, up);
@@ -268,7 +284,7 @@ void PaneSearch::found(Offset from, Offset to, bool wrapped, bool up)
     m_pane.selectFound(from, to);
     m_shownMatch = from;
     m_wrapped = wrapped;
-    tell(wrapped ? (up ? QStringLiteral("Wrapped to the end") : QStringLiteral("Wrapped to the start")) : QString());
+    tell(wrapped ? (up ? tr("Wrapped to the end") : tr("Wrapped to the start")) : QString());
     if (m_find && m_find->isVisible()) {
         const QRect match = m_pane.characterRect(from).united(m_pane.cursorRect());
         m_find->keepClearOf(QRect(m_pane.viewport()->mapToGlobal(match.topLeft()), match.size()));
@@ -384,7 +400,7 @@ void PaneSearch::replaceAllMatches()
                     [&](const std::atomic<bool>& cancelled, const auto& progress) {
                         replaced = search.replaceAll(text, *replacement, from, to, before, &cancelled, progress);
                     },
-                    m_pane.window(), QStringLiteral("Replacing ..."));
+                    m_pane.window(), tr("Replacing ..."));
             } catch (const EAbort&) {
                 // A cancel that came as the last match was replaced is too late: the text has
                 // changed and is shown as changed.
@@ -407,7 +423,7 @@ void PaneSearch::replaceAllMatches()
         return;
     }
     m_shownMatch.reset();
-    tell(*replaced == 0 ? QStringLiteral("No match") : QStringLiteral("Replaced %1").arg(groupedNumber(*replaced)));
+    tell(*replaced == 0 ? tr("No match") : tr("Replaced %1").arg(groupedNumber(*replaced)));
 }
 
 void PaneSearch::tell(const QString& text)

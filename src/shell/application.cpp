@@ -24,10 +24,14 @@ Application::Application(int& argc, char** argv, StartRequest start)
     setDesktopFileName(QStringLiteral(QUILLSTONE_APP_ID));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mainicon.png")));
     // Qt's own words (its dialogs, the text pane's menu) in the user's language, where Qt's
-    // catalogue for it is installed. The program's own texts have no translations.
+    // catalogue for it is installed; beside them the program's own words (the find dialogs,
+    // the notes, the menu's own entries) from the catalogues built into it. The form's texts
+    // and the boxes' messages stay as they are in every language.
     if (m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslator);
+    if (m_translator.load(QLocale(), QStringLiteral("quillstone"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        installTranslator(&m_translator);
     // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
     connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
     // A session manager would start the program again with Qt's -session option, which the

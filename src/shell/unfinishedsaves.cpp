@@ -1,5 +1,7 @@
 #include "unfinishedsaves.h"
 
+#include <QCoreApplication>
+
 #include "controls/modalboxes.h"
 #include "controls/showablepath.h"
 #include "core/recoverycopy.h"
@@ -7,8 +9,9 @@
 void reportUnfinishedSaves(ModalBoxes& boxes)
 {
     for (const PendingRecovery& recovery : pendingRecoveries()) {
-        boxes.showMessage(QStringLiteral("The last save of %1 did not finish. Its complete text is in %2.")
-                              .arg(showablePath(recovery.file), showablePath(recovery.copy)));
+        const QString text = QCoreApplication::translate(
+            "UnfinishedSaves", "The last save of %1 did not finish. Its complete text is in %2.");
+        boxes.showMessage(text.arg(showablePath(recovery.file), showablePath(recovery.copy)));
         forgetRecovery(recovery);
     }
 }

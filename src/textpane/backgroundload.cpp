@@ -127,7 +127,7 @@ TextBuffer::Loaded readInBackground(const BackgroundRead& read, QWidget* window)
 {
     std::optional<TextBuffer::Loaded> loaded;
     runInBackground([&](const std::atomic<bool>& cancelled, const auto& progress) { loaded = read(cancelled, progress); },
-                    window, QStringLiteral("Loading ..."));
+                    window, QCoreApplication::translate("BackgroundLoad", "Loading ..."));
     return std::move(*loaded);
 }
 

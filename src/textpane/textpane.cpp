@@ -90,7 +90,7 @@ TextPane::TextPane(TextCodec codec, QWidget* parent)
     viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
-    setAccessibleName(QStringLiteral("text pane"));
+    setAccessibleName(tr("text pane"));
     connect(&m_blink, &CaretBlink::changed, this, [this] { viewport()->update(cursorRect().adjusted(-2, 0, 2, 0)); });
     relayout();
 }
@@ -1169,6 +1169,11 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
+void TextPane::addMenuGroup(std::function<void(QMenu& menu)> group)
+{
+    m_menuGroups.push_back(std::move(group));
+}
+
 QMenu* TextPane::createStandardContextMenu()
 {
     TextPaneMenuEntries entries;
@@ -1183,7 +1188,12 @@ QMenu* TextPane::createStandardContextMenu()
     entries.paste = [this] { paste(); };
     entries.deleteSelection = [this] { deleteSelection(); };
     entries.selectAll = [this] { selectAll(); };
-    return createTextPaneMenu(entries, this);
+    QMenu* menu = createTextPaneMenu(entries, this);
+    for (const auto& group : m_menuGroups) {
+        menu->addSeparator();
+        group(*menu);
+    }
+    return menu;
 }
 
 void TextPane::contextMenuEvent(QContextMenuEvent* event)

@@ -5,24 +5,14 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
-#include <QStyleHints>
 
 #include "textclipboard.h"
+#include "textpane/shortcuttext.h"
 
 namespace {
 
 // Qt's own text fields' words, so that Qt's translations, where loaded, name them alike.
 QString translated(const char* text) { return QCoreApplication::translate("QWidgetTextControl", text); }
-
-// The shortcut is shown beside the text, not given to the action: the pane takes the keys
-// itself, and a live shortcut on a menu's action would compete with it.
-QString withShortcut(const QString& text, QKeySequence::StandardKey key)
-{
-    const QKeySequence sequence(key);
-    if (sequence.isEmpty() || !QGuiApplication::styleHints()->showShortcutsInContextMenus())
-        return text;
-    return text + u'\t' + sequence.toString(QKeySequence::NativeText);
-}
 
 void addAction(QMenu* menu, const QString& name, const QString& text, bool enabled, const std::function<void()>& act)
 {

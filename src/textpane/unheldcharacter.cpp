@@ -1,6 +1,7 @@
 #include "textpane/unheldcharacter.h"
 
 #include <QChar>
+#include <QCoreApplication>
 
 QString unheldCharacterNote(char32_t character, const std::string& charsetName)
 {
@@ -10,7 +11,10 @@ QString unheldCharacterNote(char32_t character, const std::string& charsetName)
     const bool visible = !QChar::isSurrogate(character) && QChar::isPrint(character) &&
                          QChar::category(character) != QChar::Separator_Space;
     if (!visible)
-        return QStringLiteral("The character %1 is not in the character set %2.").arg(codePoint, charset);
+        return QCoreApplication::translate("UnheldCharacter", "The character %1 is not in the character set %2.")
+            .arg(codePoint, charset);
     const QString glyph = QString::fromUcs4(&character, 1);
-    return QStringLiteral("The character \u201c%1\u201d (%2) is not in the character set %3.").arg(glyph, codePoint, charset);
+    return QCoreApplication::translate("UnheldCharacter",
+                                       "The character \u201c%1\u201d (%2) is not in the character set %3.")
+        .arg(glyph, codePoint, charset);
 }

@@ -4,12 +4,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "finddialog.h"
 #include "find/panesearch.h"
@@ -62,6 +65,8 @@ private slots:
     void replacementOutsideTheTextsSetIsRefused();
     void bytesThatAreNoCharacterAreFound();
     void typingInThePaneWithTheDialogOpen();
+    void theContextMenuOpensEachDialog_data();
+    void theContextMenuOpensEachDialog();
 
 private:
     void show(const QByteArray& text);
@@ -629,6 +634,46 @@ void tst_FindDialog::typingInThePaneWithTheDialogOpen()
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one one one"));
     QVERIFY(dialog()->isVisible());
     QTRY_COMPARE(status(), QStringLiteral("3 matches"));
+}
+
+void tst_FindDialog::theContextMenuOpensEachDialog_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Find") << "find" << "&Find...\tCtrl+F" << "Find";
+    QTest::newRow("Replace") << "replace" << "R&eplace...\tCtrl+H" << "Replace";
+    QTest::newRow("Go to Line") << "go-to-line" << "&Go to Line...\tCtrl+G" << "Go to Line";
+}
+
+// Find, Replace and Go to Line in a group of their own after Select All, their keys shown.
+void tst_FindDialog::theContextMenuOpensEachDialog()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+
+    show("one two");
+    QStringList group;
+    QTimer::singleShot(0, m_pane.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        const QList<QAction*> actions = menu->actions();
+        const qsizetype selectAll = actions.indexOf(menu->findChild<QAction*>(QStringLiteral("select-all")));
+        for (const QAction* action : actions.mid(selectAll + 1, 4))
+            group << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+        QAction* chosen = menu->findChild<QAction*>(entry);
+        QCOMPARE(chosen->text(), text);
+        menu->close();
+        chosen->trigger();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), m_pane->viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(m_pane->viewport(), &event);
+    QCOMPARE(group, QStringList({"|", "find", "replace", "go-to-line"}));
+    QDialog* opened = nullptr;
+    QTRY_VERIFY((opened = qobject_cast<QDialog*>(QApplication::activeWindow())));
+    QCOMPARE(opened->windowTitle(), title);
 }
 
 QTEST_MAIN(tst_FindDialog)

@@ -196,9 +196,13 @@ void tst_TextPaneMenu::eachEntryDoesWhatItSays()
     QCOMPARE(clipboardBytes(), clipboardAfter);
 }
 
+// The menu a right click opens: the pane's entries, then each group a room above added, in the
+// order added, behind a separator of its own.
 void tst_TextPaneMenu::aRightClickInThePaneOpensIt()
 {
     TextPane pane;
+    pane.addMenuGroup(
+        [](QMenu& menu) { menu.addAction(QStringLiteral("Extra"))->setObjectName(QStringLiteral("extra")); });
     pane.setText(QStringLiteral("abc"));
     fillClipboard(Clipboard::Empty);
     pane.resize(300, 200);
@@ -207,15 +211,19 @@ void tst_TextPaneMenu::aRightClickInThePaneOpensIt()
 
     // The menu runs its own loop; it is looked at and closed from within.
     QStringList shown;
-    QTimer::singleShot(0, &pane, [&shown] {
+    QStringList tail;
+    QTimer::singleShot(0, &pane, [&shown, &tail] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             shown = enabledActions(*menu);
+            for (const QAction* action : menu->actions().mid(menu->actions().size() - 2))
+                tail << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
             menu->close();
         }
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), pane.viewport()->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(pane.viewport(), &event);
-    QCOMPARE(shown, QStringList({"select-all"}));
+    QCOMPARE(shown, QStringList({"select-all", "extra"}));
+    QCOMPARE(tail, QStringList({"|", "extra"}));
 }
 
 QTEST_MAIN(tst_TextPaneMenu)

@@ -11,6 +11,7 @@
 #include "core/textbuffer.h"
 
 class BackgroundCount;
+class QMenu;
 class FindDialog;
 class GoToLineDialog;
 class TextPane;
@@ -43,6 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Find, Replace and Go to Line in the pane's context menu, their keys shown.
+    void addMenuEntries(QMenu& menu);
     FindDialog& findDialog();
     // The dialog's search made ready; false, with the reason told, when it cannot be.
     bool prepare();

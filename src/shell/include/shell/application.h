@@ -73,6 +73,7 @@ private:
     std::function<void()> m_openAtStart;
     QString m_title;
     QTranslator m_qtTranslator;
+    QTranslator m_translator;
     SystemBoxes m_boxes;
     std::unique_ptr<QWidget> m_mainWindow;
 };

@@ -92,6 +92,10 @@ public:
     using Highlights = std::function<std::vector<ByteSpan>(Offset from, Offset to)>;
     void setHighlights(Highlights highlights);
 
+    // Entries that a room above adds to the context menu, as a group of their own after the
+    // pane's entries and the groups added before: called on each menu as it is made.
+    void addMenuGroup(std::function<void(QMenu& menu)> group);
+
     // In viewport coordinates; a caret or character off screen gets a rectangle outside it.
     QRect cursorRect() const;
     QRect characterRect(Offset offset) const;
@@ -190,6 +194,7 @@ private:
     std::optional<TextCodec> m_loadCodec;
     TextBuffer m_buffer;
     Highlights m_highlights;
+    std::vector<std::function<void(QMenu&)>> m_menuGroups;
     // The pane's own parts, which no other room need know of; the names below stand for them.
     struct Parts;
     std::unique_ptr<Parts> m_parts;

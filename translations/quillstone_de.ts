@@ -1,0 +1,265 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+    <context>
+        <name>BackgroundLoad</name>
+        <message>
+            <source>Loading ...</source>
+            <translation>Wird geladen …</translation>
+        </message>
+    </context>
+    <context>
+        <name>CharacterSet</name>
+        <message>
+            <source>Western</source>
+            <translation>Westeuropäisch</translation>
+        </message>
+        <message>
+            <source>Central European</source>
+            <translation>Mitteleuropäisch</translation>
+        </message>
+        <message>
+            <source>Cyrillic</source>
+            <translation>Kyrillisch</translation>
+        </message>
+        <message>
+            <source>Greek</source>
+            <translation>Griechisch</translation>
+        </message>
+        <message>
+            <source>Turkish</source>
+            <translation>Türkisch</translation>
+        </message>
+        <message>
+            <source>Hebrew</source>
+            <translation>Hebräisch</translation>
+        </message>
+        <message>
+            <source>Arabic</source>
+            <translation>Arabisch</translation>
+        </message>
+        <message>
+            <source>Baltic</source>
+            <translation>Baltisch</translation>
+        </message>
+        <message>
+            <source>Vietnamese</source>
+            <translation>Vietnamesisch</translation>
+        </message>
+        <message>
+            <source>Thai</source>
+            <translation>Thailändisch</translation>
+        </message>
+        <message>
+            <source>DOS</source>
+            <translation>DOS</translation>
+        </message>
+        <message>
+            <source>Unicode</source>
+            <translation>Unicode</translation>
+        </message>
+        <message>
+            <source>%1 (%2)</source>
+            <extracomment>A character set in a menu or a note: its script, then its own name, "Western (Windows-1252)".</extracomment>
+            <translation>%1 (%2)</translation>
+        </message>
+    </context>
+    <context>
+        <name>FindDialog</name>
+        <message>
+            <source>Re&amp;place with</source>
+            <translation>Ersetzen &amp;durch</translation>
+        </message>
+        <message>
+            <source>Match &amp;case</source>
+            <translation>Groß-/&amp;Kleinschreibung beachten</translation>
+        </message>
+        <message>
+            <source>&amp;Whole word</source>
+            <translation>Nur &amp;ganze Wörter</translation>
+        </message>
+        <message>
+            <source>Regular &amp;expression</source>
+            <translation>Regulärer &amp;Ausdruck</translation>
+        </message>
+        <message>
+            <source>E&amp;scape sequences</source>
+            <translation>Escape-&amp;Sequenzen</translation>
+        </message>
+        <message>
+            <source>Wrap ar&amp;ound</source>
+            <translation>Am Ende von &amp;vorn beginnen</translation>
+        </message>
+        <message>
+            <source>&amp;In selection</source>
+            <translation>&amp;Nur in der Auswahl</translation>
+        </message>
+        <message>
+            <source>&amp;Up</source>
+            <translation>Nach &amp;oben</translation>
+        </message>
+        <message>
+            <source>&amp;Down</source>
+            <translation>Nach &amp;unten</translation>
+        </message>
+        <message>
+            <source>&amp;Find Next</source>
+            <translation>&amp;Weitersuchen</translation>
+        </message>
+        <message>
+            <source>&amp;Replace</source>
+            <translation>&amp;Ersetzen</translation>
+        </message>
+        <message>
+            <source>Replace &amp;All</source>
+            <translation>Alle e&amp;rsetzen</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Status</translation>
+        </message>
+        <message>
+            <source>Replace All replaces only within the selection</source>
+            <translation>„Alle ersetzen“ ersetzt nur innerhalb der Auswahl</translation>
+        </message>
+        <message>
+            <source>Fi&amp;nd what</source>
+            <translation>Su&amp;chen nach</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>Schließen</translation>
+        </message>
+        <message>
+            <source>Direction</source>
+            <translation>Richtung</translation>
+        </message>
+        <message>
+            <source>Replace</source>
+            <translation>Ersetzen</translation>
+        </message>
+        <message>
+            <source>Find</source>
+            <translation>Suchen</translation>
+        </message>
+    </context>
+    <context>
+        <name>GoToLineDialog</name>
+        <message>
+            <source>Go to Line</source>
+            <translation>Gehe zu Zeile</translation>
+        </message>
+        <message>
+            <source>&amp;Go to</source>
+            <translation>&amp;Gehe zu</translation>
+        </message>
+        <message>
+            <source>&amp;Line number (1 - %1)</source>
+            <translation>&amp;Zeilennummer (1 – %1)</translation>
+        </message>
+    </context>
+    <context>
+        <name>GroupedNumber</name>
+        <message>
+            <source>en_US</source>
+            <comment>the locale whose digit grouping goes with these texts</comment>
+            <translation>de_DE</translation>
+        </message>
+    </context>
+    <context>
+        <name>PaneSearch</name>
+        <message>
+            <source>1 match</source>
+            <translation>1 Treffer</translation>
+        </message>
+        <message>
+            <source>%1 matches</source>
+            <translation>%1 Treffer</translation>
+        </message>
+        <message>
+            <source>&amp;Find...</source>
+            <translation>&amp;Suchen …</translation>
+        </message>
+        <message>
+            <source>R&amp;eplace...</source>
+            <translation>Erse&amp;tzen …</translation>
+        </message>
+        <message>
+            <source>&amp;Go to Line...</source>
+            <translation>Gehe &amp;zu Zeile …</translation>
+        </message>
+        <message>
+            <source> (at character %1)</source>
+            <translation> (bei Zeichen %1)</translation>
+        </message>
+        <message>
+            <source>No match</source>
+            <translation>Kein Treffer</translation>
+        </message>
+        <message>
+            <source>Searching ...</source>
+            <translation>Wird gesucht …</translation>
+        </message>
+        <message>
+            <source>Wrapped to the end</source>
+            <translation>Am Ende fortgesetzt</translation>
+        </message>
+        <message>
+            <source>Wrapped to the start</source>
+            <translation>Am Anfang fortgesetzt</translation>
+        </message>
+        <message>
+            <source>Replacing ...</source>
+            <translation>Wird ersetzt …</translation>
+        </message>
+        <message>
+            <source>Replaced %1</source>
+            <translation>%1 ersetzt</translation>
+        </message>
+        <message>
+            <source>1 of 1 match</source>
+            <translation>1 von 1 Treffer</translation>
+        </message>
+        <message>
+            <source>%1 of %2 matches</source>
+            <translation>%1 von %2 Treffern</translation>
+        </message>
+        <message>
+            <source>There is no selection</source>
+            <translation>Es ist nichts ausgewählt</translation>
+        </message>
+    </context>
+    <context>
+        <name>TextPane</name>
+        <message>
+            <source>text pane</source>
+            <translation>Textbereich</translation>
+        </message>
+        <message>
+            <source>Read as %1; the text looks like %2</source>
+            <translation>Gelesen als %1; der Text sieht nach %2 aus</translation>
+        </message>
+        <message>
+            <source>Read as %1</source>
+            <translation>Gelesen als %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnfinishedSaves</name>
+        <message>
+            <source>The last save of %1 did not finish. Its complete text is in %2.</source>
+            <translation>Das letzte Speichern von %1 wurde nicht abgeschlossen. Der vollständige Text steht in %2.</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnheldCharacter</name>
+        <message>
+            <source>The character %1 is not in the character set %2.</source>
+            <translation>Das Zeichen %1 ist im Zeichensatz %2 nicht enthalten.</translation>
+        </message>
+        <message>
+            <source>The character “%1” (%2) is not in the character set %3.</source>
+            <translation>Das Zeichen „%1“ (%2) ist im Zeichensatz %3 nicht enthalten.</translation>
+        </message>
+    </context>
+</TS>
