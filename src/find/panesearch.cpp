@@ -211,6 +211,7 @@ void PaneSearch::searchChanged()
 {
     m_shownMatch.reset();
     m_wrapped = false;
+    m_replacedTold = false;
     m_count->cancel();
     if (prepare()) {
         tell(QString());
@@ -232,6 +233,9 @@ void PaneSearch::startCount(std::optional<Offset> matchStart)
 
 void PaneSearch::counted(Offset total, Offset before)
 {
+    // What Replace All replaced stays told over the count of the new text, until the next search.
+    if (m_replacedTold)
+        return;
     if (total == 0)
         tell(tr("No match"));
     else if (m_wrapped)
@@ -245,6 +249,7 @@ void PaneSearch::counted(Offset total, Offset before)
 
 void PaneSearch::find(bool up)
 {
+    m_replacedTold = false;
     if (!prepare())
         return;
     m_find->rememberSearch();
@@ -424,6 +429,7 @@ void PaneSearch::replaceAllMatches()
     }
     m_shownMatch.reset();
     tell(*replaced == 0 ? tr("No match") : tr("Replaced %1").arg(groupedNumber(*replaced)));
+    m_replacedTold = *replaced > 0;
 }
 
 void PaneSearch::tell(const QString& text)

@@ -503,6 +503,9 @@ void tst_FindDialog::replaceAllIsOneUndoStep()
     alt(Qt::Key_A, "replaceAll");
     QCOMPARE(bytes(m_pane->buffer().text()), result);
     QCOMPARE(this->status(), status);
+    // The count of the new text, which comes a moment later, leaves it told.
+    QTest::qWait(300);
+    QCOMPARE(this->status(), status);
     if (result == text) {
         QVERIFY(!m_pane->buffer().canUndo());
         return;

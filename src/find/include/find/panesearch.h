@@ -71,4 +71,5 @@ private:
     // What the status tells once the count is in: the match shown, if any.
     std::optional<Offset> m_shownMatch;
     bool m_wrapped = false;
+    bool m_replacedTold = false;  // "Replaced N" is the status
 };
