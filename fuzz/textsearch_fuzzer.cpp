@@ -1,6 +1,8 @@
 // The search finds what a plain search of the whole text finds, however the text lies in
 // pieces: the input is a query, a replacement, a text and edits that cut it into pieces; the
-// count, the first match, the matches in a range and Replace All, and its undo, are compared.
+// count, the first match, the matches in a range and Replace All, and its undo, are compared,
+// the jobs cut into spans of a few bytes, so that their joins fall at every awkward place, on
+// one thread or several.
 #include "fuzzcheck.h"
 #include "fuzzinput.h"
 #include "core/textbuffer.h"
@@ -26,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (query.pattern.find("\\n") != std::string::npos)
         query.regularExpression = false;
     const std::string replacement = input.bytes(input.byte() % 8);
+    const unsigned spread = input.byte();
+    const Parallelism parallelism {1 + spread % 3, 1 + spread / 3 % 24};
     TextBuffer buffer;
     buffer.insert(0, input.bytes(input.byte()));
     while (!input.atEnd()) {
@@ -43,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<TextSearch> search;
     try {
         search.emplace(query, codec);
+        search->setParallelism(parallelism);
     } catch (const SearchError&) {
         return 0;
     }

@@ -88,10 +88,13 @@ std::optional<TextBuffer::Offset> FoldedLiteralScanner::firstUnfolded(Offset fro
 
 std::optional<ByteSpan> FoldedLiteralScanner::next(Offset from, bool notEmptyAtFrom)
 {
+    m_literal.stopAt(m_limit);
+    m_regex.stopAt(m_limit);
     const auto match = m_literal.next(from, notEmptyAtFrom);
     // A match PCRE2 finds before this one, or in place of it, takes in one of the characters
     // and so starts less than m_reach before where the character is.
-    const Offset to = match ? std::min(m_pieces.size(), match->from + m_reach) : m_pieces.size();
+    const Offset end = m_limit < m_pieces.size() ? m_limit : m_pieces.size();
+    const Offset to = std::min(m_pieces.size(), (match ? match->from : end) + m_reach);
     const auto unfolded = firstUnfolded(from, to);
     m_lastByRegex = bool(unfolded);
     if (!unfolded)

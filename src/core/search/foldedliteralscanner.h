@@ -17,6 +17,7 @@ public:
     std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
     Offset afterCharacter(Offset offset) const override { return m_regex.afterCharacter(offset); }
+    std::optional<Offset> cleanStart(Offset offset) const override { return m_regex.cleanStart(offset); }
 
 private:
     std::optional<Offset> firstUnfolded(Offset from, Offset to);

@@ -21,7 +21,7 @@ std::optional<ByteSpan> LiteralScanner::next(Offset from, bool)
     const std::size_t length = m_needle.size();
     if (length == 0)
         return std::nullopt;
-    for (std::size_t index = m_pieces.indexOf(from); index < m_pieces.count(); ++index) {
+    for (std::size_t index = m_pieces.indexOf(from); index < m_pieces.count() && m_pieces.start(index) < m_limit; ++index) {
         if (m_poll && index != m_polled) {
             m_polled = index;
             m_poll(m_pieces.start(index));
@@ -29,14 +29,17 @@ std::optional<ByteSpan> LiteralScanner::next(Offset from, bool)
         const std::string_view piece = m_pieces.piece(index);
         const Offset start = m_pieces.start(index);
         const std::size_t at = std::size_t(std::max(from, start) - start);
-        if (at + length <= piece.size()) {
-            if (const char* found = find(piece.data() + at, piece.data() + piece.size())) {
+        // A match that starts before the limit ends before limit + length.
+        const std::size_t end = m_limit - start < piece.size()
+            ? std::min(piece.size(), std::size_t(m_limit - start) + length - 1) : piece.size();
+        if (at + length <= end) {
+            if (const char* found = find(piece.data() + at, piece.data() + end)) {
                 const Offset begin = start + Offset(found - piece.data());
-                return ByteSpan{begin, begin + length};
+                return begin < m_limit ? std::optional(ByteSpan{begin, begin + length}) : std::nullopt;
             }
         }
         if (const auto begin = acrossEnd(index, from))
-            return ByteSpan{*begin, *begin + length};
+            return *begin < m_limit ? std::optional(ByteSpan{*begin, *begin + length}) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -66,4 +69,11 @@ std::optional<std::string_view> LiteralScanner::group(unsigned number) const
     if (number == 0)
         return std::string_view(m_needle);
     return std::nullopt;
+}
+
+std::optional<TextBuffer::Offset> LiteralScanner::cleanStart(Offset offset) const
+{
+    const bool splitsBreak = offset > 0 && offset < m_pieces.size() && m_pieces.byteAt(offset - 1) == '\r'
+        && m_pieces.byteAt(offset) == '\n';
+    return splitsBreak ? offset + 1 : offset;
 }

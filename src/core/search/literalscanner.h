@@ -17,6 +17,8 @@ public:
     std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
     Offset afterCharacter(Offset offset) const override { return offset + 1; }
+    // Not between CR and LF, where a replacement that takes in a whole line break could start.
+    std::optional<Offset> cleanStart(Offset offset) const override;
 
 private:
     std::optional<Offset> acrossEnd(std::size_t index, Offset from);

@@ -1,12 +1,14 @@
 #include "piecesequence.h"
 
+#include "core/parallelism.h"
+
 #include <algorithm>
 
 namespace {
 
 // Long enough that the checks between slices cost nothing, short enough that a cancel is heard
-// within a few milliseconds.
-constexpr std::size_t sliceSize = 16 * 1024 * 1024;
+// within a few milliseconds even by a slow regular expression.
+constexpr std::size_t sliceSize = std::size_t(Parallelism().spanSize);
 
 } // namespace
 

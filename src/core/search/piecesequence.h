@@ -9,8 +9,8 @@
 
 // The bytes a search scans, as the runs of bytes that hold them where they lie, each with its
 // offset: a part of a TextBuffer or a snapshot, both of which a search takes alike. Offsets
-// count from the first byte of the part. A long run is cut into slices, so that a scan can
-// look at its cancel flag and report its progress between them.
+// count from the first byte of the part. A long run is cut into slices of a parallel job's
+// span, so that a scan can look at its cancel flag between them.
 class PieceSequence {
 public:
     using Offset = TextBuffer::Offset;

@@ -156,7 +156,10 @@ void RegexScanner::takeSubject(Offset from, Offset minimumEnd)
     }
     const std::size_t index = std::min(m_pieces.indexOf(from), m_pieces.count() - 1);
     const Offset start = m_pieces.start(index);
-    const Offset end = m_pieces.end(index) == size ? size : safeCut(m_pieces.end(index), false).value_or(start);
+    Offset end = m_pieces.end(index) == size ? size : safeCut(m_pieces.end(index), false).value_or(start);
+    // A scan that stops at a limit reads past it only for a match that began before it.
+    if (m_limit > from && m_limit < end)
+        end = safeCut(m_limit, true).value_or(end);
     if ((start == 0 || from - start >= context) && minimumEnd <= end && (from < end || end == size)) {
         m_subject.start = start;
         m_subject.bytes = m_pieces.piece(index).substr(0, std::size_t(end - start));
@@ -180,6 +183,8 @@ std::optional<ByteSpan> RegexScanner::next(Offset from, bool notEmptyAtFrom)
     Offset at = from;
     Offset minimumEnd = std::min(size, at + 1);
     for (;;) {
+        if (at >= m_limit)
+            return std::nullopt;
         if (!covers(at) || m_subject.end() < minimumEnd)
             takeSubject(at, minimumEnd);
         const bool atTextEnd = m_subject.end() == size;
@@ -201,6 +206,8 @@ std::optional<ByteSpan> RegexScanner::next(Offset from, bool notEmptyAtFrom)
                                        m_matching->data, m_matching->context);
         if (result >= 0) {
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_matching->data);
+            if (m_subject.start + ovector[0] >= m_limit)
+                return std::nullopt;
             return ByteSpan{m_subject.start + ovector[0], m_subject.start + std::max(ovector[0], ovector[1])};
         }
         if (result == PCRE2_ERROR_NOMATCH || (atTextEnd && result == PCRE2_ERROR_PARTIAL)) {

@@ -20,6 +20,7 @@ public:
     std::optional<ByteSpan> next(Offset from, bool notEmptyAtFrom) override;
     std::optional<std::string_view> group(unsigned number) const override;
     Offset afterCharacter(Offset offset) const override;
+    std::optional<Offset> cleanStart(Offset offset) const override { return safeCut(offset, true); }
 
 private:
     struct Subject {

@@ -25,4 +25,15 @@ public:
     virtual std::optional<std::string_view> group(unsigned number) const = 0;
     // Where a scan that starts a character on from `offset` starts: after the character there.
     virtual Offset afterCharacter(Offset offset) const = 0;
+    // The first place at `offset` or within a few bytes after it where a scan may begin and find
+    // what a scan from the start finds from there on: not inside a character nor between CR
+    // and LF. Nothing when there is none near (a long run of bytes that are no UTF-8).
+    virtual std::optional<Offset> cleanStart(Offset offset) const { return offset; }
+
+    // Leaves the matches that start at `limit` or after to another scan: next() finds none of
+    // them and reads past `limit` only to finish a match that starts before it.
+    void stopAt(Offset limit) noexcept { m_limit = limit; }
+
+protected:
+    Offset m_limit = ~Offset(0);
 };

@@ -13,7 +13,9 @@
 #include "replacementtemplate.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <numeric>
 
 namespace {
 
@@ -36,16 +38,15 @@ void forEachMatch(SearchScanner& scanner, Offset from, Visit&& visit)
     }
 }
 
-// Looks at the cancel flag and reports progress each time a scan moves on.
-SearchScanner::Poll pollFor(const std::atomic<bool>* cancelled, const TextSearch::Progress& progress, Offset total)
+// Looks at the cancel flag each time a scan moves on, on whichever thread the scan runs: a
+// span's scan moves on at least once a slice.
+SearchScanner::Poll pollFor(const std::atomic<bool>* cancelled)
 {
-    if (!cancelled && !progress)
+    if (!cancelled)
         return {};
-    return [cancelled, progress, total](Offset reached) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
+    return [cancelled](Offset) {
+        if (cancelled->load(std::memory_order_relaxed))
             throw EAbort();
-        if (progress)
-            progress(std::min(reached, total), total);
     };
 }
 
@@ -104,23 +105,100 @@ void wholeLineBreaksIn(std::string& bytes)
 class GrowthAllowance {
 public:
     GrowthAllowance() : m_room(memoryAllowance() / 2) {}
+    // From any thread.
     void add(std::uint64_t bytes)
     {
         constexpr std::uint64_t pieceCost = 64;
-        m_grown += bytes + pieceCost;
-        if (m_grown > m_room)
+        if (m_grown.fetch_add(bytes + pieceCost, std::memory_order_relaxed) + bytes + pieceCost > m_room)
             throw std::bad_alloc();
     }
+    // Bytes made and thrown away again.
+    void release(std::uint64_t bytes) { m_grown.fetch_sub(bytes, std::memory_order_relaxed); }
 
 private:
     std::uint64_t m_room;
-    std::uint64_t m_grown = 0;
+    std::atomic<std::uint64_t> m_grown {0};
+};
+
+// What the scan of one span found: how many matches start in it, the first few of them (for a
+// scan that comes in from the span before to join) and the last.
+struct SpanMatches {
+    static constexpr std::size_t remembered = 16;
+
+    Offset count = 0;
+    std::vector<ByteSpan> first;
+    std::optional<ByteSpan> last;
+
+    void add(const ByteSpan& match)
+    {
+        ++count;
+        if (first.size() < remembered)
+            first.push_back(match);
+        last = match;
+    }
+};
+
+// Where the spans of a parallel scan of [from, end) start: every `spanSize` bytes, each start
+// but the first moved on to where a scan may begin (not inside a character, not between CR and
+// LF).
+std::vector<Offset> spanStarts(const SearchScanner& scanner, Offset from, Offset end, Offset spanSize)
+{
+    std::vector<Offset> starts {from};
+    spanSize = std::max<Offset>(spanSize, 1);
+    for (Offset at = from + spanSize; at < end; at += spanSize) {
+        if (const auto clean = scanner.cleanStart(at); clean && *clean > starts.back() && *clean < end)
+            starts.push_back(*clean);
+    }
+    return starts;
+}
+
+Offset spanEnd(const std::vector<Offset>& starts, std::size_t span, Offset size)
+{
+    return span + 1 < starts.size() ? starts[span + 1] : size;
+}
+
+// Where a span's scan stops: the next span's start; the last one's at `finalLimit`.
+Offset spanLimit(const std::vector<Offset>& starts, std::size_t span, Offset finalLimit)
+{
+    return span + 1 < starts.size() ? starts[span + 1] : finalLimit;
+}
+
+// No limit: the last span's scan finds an empty match at the very end too.
+constexpr Offset noLimit = ~Offset(0);
+
+std::vector<std::size_t> everySpan(const std::vector<Offset>& starts)
+{
+    std::vector<std::size_t> spans(starts.size());
+    std::iota(spans.begin(), spans.end(), std::size_t(0));
+    return spans;
+}
+
+// The bytes a job's spans have scanned, told to `progress` one thread at a time.
+class SharedProgress {
+public:
+    SharedProgress(const TextSearch::Progress& progress, Offset total) : m_progress(progress), m_total(total) {}
+
+    void add(Offset bytes)
+    {
+        m_done.fetch_add(bytes, std::memory_order_relaxed);
+        if (!m_progress)
+            return;
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_progress(std::min(m_done.load(std::memory_order_relaxed), m_total), m_total);
+    }
+
+private:
+    const TextSearch::Progress m_progress;
+    const Offset m_total;
+    std::atomic<Offset> m_done {0};
+    std::mutex m_lock;
 };
 
 } // namespace
 
 struct TextSearch::Matcher {
     SearchQuery query;
+    Parallelism parallelism;
     bool utf8 = true;
     // A single-byte set's: what each byte is. The program below holds on to them.
     std::optional<CharacterTables> tables;
@@ -199,6 +277,97 @@ struct TextSearch::Matcher {
         }
     }
 
+    PieceSequence sequence(const TextBuffer& text, Offset from, Offset to) const
+    {
+        return PieceSequence(text, from, to);
+    }
+
+    // The first match a scan from `from` finds (not an empty one at `from` with `notEmpty`),
+    // the spans from there on looked through on every core at once. A span's first match is
+    // the scan's when no span before it has one.
+    std::optional<ByteSpan> first(const PieceSequence& pieces, Offset from, bool notEmpty,
+                                  const SearchScanner::Poll& poll) const
+    {
+        const std::vector<Offset> starts = spanStarts(*scanner(pieces), from, pieces.size(), parallelism.spanSize);
+        std::vector<std::optional<ByteSpan>> found(starts.size());
+        std::atomic<std::size_t> earliest {starts.size()};
+        runTasks(starts.size(), parallelism, [&](std::size_t span) {
+            if (earliest.load(std::memory_order_relaxed) < span)
+                return;
+            const auto scan = scanner(pieces, poll);
+            scan->stopAt(spanLimit(starts, span, noLimit));
+            found[span] = scan->next(starts[span], notEmpty && span == 0);
+            if (!found[span])
+                return;
+            std::size_t seen = earliest.load();
+            while (span < seen && !earliest.compare_exchange_weak(seen, span)) {
+            }
+        });
+        for (const std::optional<ByteSpan>& match : found) {
+            if (match)
+                return match;
+        }
+        return std::nullopt;
+    }
+
+    // The spans `spans` scanned each by a task of its own from its entry, which hands every
+    // match it finds to `visit(span, scanner, match)` until that returns false; the bytes
+    // scanned go to `progress`.
+    template <typename Visit>
+    void scanSpans(const PieceSequence& pieces, const std::vector<Offset>& starts, const std::vector<Offset>& entries,
+                   const std::vector<std::size_t>& spans, Offset finalLimit, const SearchScanner::Poll& poll,
+                   SharedProgress& progress, Visit&& visit) const
+    {
+        runTasks(spans.size(), parallelism, [&](std::size_t task) {
+            const std::size_t span = spans[task];
+            const Offset end = spanEnd(starts, span, pieces.size());
+            const auto scan = scanner(pieces, poll);
+            scan->stopAt(spanLimit(starts, span, finalLimit));
+            forEachMatch(*scan, entries[span], [&](const ByteSpan& match) { return visit(span, *scan, match); });
+            progress.add(end - std::min(end, entries[span]));
+        });
+    }
+
+    // The spans' own matches joined into those of one scan from the start. A span that a match
+    // from an earlier one reaches into is scanned again from that match's end, until the scan
+    // finds a match the span's own scan found: from there on both find the same. Returns where
+    // the one scan enters each span, and how many matches it finds in all.
+    struct Joined {
+        std::vector<Offset> entries;
+        Offset count = 0;
+    };
+    Joined join(const PieceSequence& pieces, const std::vector<Offset>& starts, const std::vector<SpanMatches>& spans,
+                Offset finalLimit, const SearchScanner::Poll& poll) const
+    {
+        Joined joined {starts, 0};
+        std::optional<ByteSpan> last;
+        for (std::size_t span = 0; span < starts.size(); ++span) {
+            const SpanMatches& own = spans[span];
+            if (!last || last->to <= starts[span]) {
+                joined.count += own.count;
+                last = own.last ? own.last : last;
+                continue;
+            }
+            joined.entries[span] = last->to;
+            const auto scan = scanner(pieces, poll);
+            scan->stopAt(spanLimit(starts, span, finalLimit));
+            std::size_t known = 0;
+            forEachMatch(*scan, last->to, [&](const ByteSpan& match) {
+                while (known < own.first.size() && own.first[known].from < match.from)
+                    ++known;
+                if (known < own.first.size() && own.first[known] == match) {
+                    joined.count += own.count - known;
+                    last = own.last;
+                    return false;
+                }
+                ++joined.count;
+                last = match;
+                return true;
+            });
+        }
+        return joined;
+    }
+
     std::optional<ByteSpan> previous(const PieceSequence& pieces, Offset before, SearchScanner::Poll poll = {}) const
     {
         const auto scan = scanner(pieces, std::move(poll));
@@ -251,15 +420,18 @@ TextSearch& TextSearch::operator=(TextSearch&&) noexcept = default;
 
 const SearchQuery& TextSearch::query() const noexcept { return m_matcher->query; }
 
+void TextSearch::setParallelism(Parallelism parallelism) noexcept { m_matcher->parallelism = parallelism; }
+
 std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Offset from, bool wrap,
                                                      const std::atomic<bool>* cancelled) const
 {
     if (m_matcher->query.pattern.empty())
         return std::nullopt;
-    const PieceSequence pieces(text, 0, text.size());
-    const auto scanner = m_matcher->scanner(pieces, pollFor(cancelled, {}, pieces.size()));
+    const Matcher& matcher = *m_matcher;
+    const PieceSequence pieces = matcher.sequence(text, 0, text.size());
+    const auto poll = pollFor(cancelled);
     from = std::min(from, pieces.size());
-    if (const auto match = scanner->next(from, true))
+    if (const auto match = matcher.first(pieces, from, true, poll))
         return Found{*match, false};
     if (!wrap || from == 0)
         return std::nullopt;
@@ -269,13 +441,12 @@ std::optional<TextSearch::Found> TextSearch::findNext(const TextBuffer& text, Of
     const SearchQuery& query = m_matcher->query;
     const Offset reach = from + longestLiteralMatch(query, m_matcher->utf8) + 4;
     if (query.regularExpression || reach >= pieces.size()) {
-        if (const auto match = scanner->next(0, false))
+        if (const auto match = matcher.first(pieces, 0, false, poll))
             return Found{*match, true};
         return std::nullopt;
     }
-    const PieceSequence head(text, 0, reach);
-    if (const auto match = m_matcher->scanner(head, pollFor(cancelled, {}, head.size()))->next(0, false);
-        match && match->from < from)
+    const PieceSequence head = matcher.sequence(text, 0, reach);
+    if (const auto match = matcher.first(head, 0, false, poll); match && match->from < from)
         return Found{*match, true};
     return std::nullopt;
 }
@@ -285,9 +456,9 @@ std::optional<TextSearch::Found> TextSearch::findPrevious(const TextBuffer& text
 {
     if (m_matcher->query.pattern.empty())
         return std::nullopt;
-    const PieceSequence pieces(text, 0, text.size());
+    const PieceSequence pieces = m_matcher->sequence(text, 0, text.size());
     before = std::min(before, pieces.size());
-    const SearchScanner::Poll poll = pollFor(cancelled, {}, pieces.size());
+    const SearchScanner::Poll poll = pollFor(cancelled);
     if (const auto match = m_matcher->previous(pieces, before, poll))
         return Found{*match, false};
     if (wrap && before < pieces.size()) {
@@ -304,12 +475,17 @@ TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequen
 {
     if (matcher.query.pattern.empty())
         return 0;
-    const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
-    Offset count = 0;
-    forEachMatch(*scanner, 0, [&](const ByteSpan&) {
-        ++count;
-        return true;
-    });
+    const auto poll = pollFor(cancelled);
+    const std::vector<Offset> starts =
+        spanStarts(*matcher.scanner(pieces), 0, pieces.size(), matcher.parallelism.spanSize);
+    std::vector<SpanMatches> spans(starts.size());
+    SharedProgress shared(progress, pieces.size());
+    matcher.scanSpans(pieces, starts, starts, everySpan(starts), noLimit, poll, shared,
+                      [&](std::size_t span, const SearchScanner&, const ByteSpan& match) {
+                          spans[span].add(match);
+                          return true;
+                      });
+    const Offset count = matcher.join(pieces, starts, spans, noLimit, poll).count;
     if (progress)
         progress(pieces.size(), pieces.size());
     return count;
@@ -320,7 +496,7 @@ TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequen
 TextSearch::Offset TextSearch::count(const TextBuffer& text, const std::atomic<bool>* cancelled,
                                      const Progress& progress) const
 {
-    return countIn(*m_matcher, PieceSequence(text, 0, text.size()), cancelled, progress);
+    return countIn(*m_matcher, m_matcher->sequence(text, 0, text.size()), cancelled, progress);
 }
 
 TextSearch::Offset TextSearch::count(const TextBuffer::Snapshot& snapshot, const std::atomic<bool>* cancelled,
@@ -344,7 +520,7 @@ std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from,
     constexpr Offset boundaryBytes = 4;
     const Offset stretch = query.regularExpression ? regexStretch : longestLiteralMatch(query, m_matcher->utf8) + boundaryBytes;
     const Offset end = to >= text.size() - std::min(text.size(), stretch) ? text.size() : to + stretch;
-    const PieceSequence pieces(text, 0, end);
+    const PieceSequence pieces = m_matcher->sequence(text, 0, end);
     const auto scanner = m_matcher->scanner(pieces);
     forEachMatch(*scanner, std::min(from, pieces.size()), [&](const ByteSpan& match) {
         if (match.from >= to)
@@ -366,31 +542,62 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     from = std::min(from, to);
     const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
     // The whole text is scanned, so that anchors, word boundaries and lookarounds see the text
-    // around [from, to); the matches that lie inside it are replaced.
-    const PieceSequence pieces(text, 0, text.size());
-    const auto scanner = matcher.scanner(pieces, pollFor(cancelled, progress, pieces.size()));
+    // around [from, to); the matches that lie inside it are replaced. Each span's new bytes are
+    // made by its own task from the span's start. Where the one scan from the start enters a
+    // span elsewhere (a match from the span before reaches into it), that span's part is made
+    // again from there.
+    const PieceSequence pieces = matcher.sequence(text, 0, text.size());
+    const auto poll = pollFor(cancelled);
+    const std::vector<Offset> starts = spanStarts(*matcher.scanner(pieces), from, to, matcher.parallelism.spanSize);
+    TextBuffer::Rewrite rewrite(text, from, to);
+    std::vector<TextBuffer::Rewrite::Part> parts;
+    parts.reserve(starts.size());
+    for (const Offset start : starts)
+        parts.push_back(rewrite.part(start));
     GrowthAllowance growth;
-    std::string bytes;
-    const Offset count = text.replaceSpans(from, to, [&](const TextBuffer::SpanReplacer& replace) {
-        Offset replacedTo = from;
-        forEachMatch(*scanner, from, [&](const ByteSpan& match) {
-            if (match.to > to)
-                return false;
-            const ByteSpan span = wholeLineBreaks(pieces, match);
-            // A match in the line break the last one took in whole is gone with it.
-            if (span.from < replacedTo)
-                return true;
-            if (span.to > to)
-                return false;
-            bytes.clear();
-            bytesFor.expand(*scanner, bytes);
-            wholeLineBreaksIn(bytes);
-            growth.add(bytes.size());
-            replace(span.from, span.to, bytes);
-            replacedTo = span.to;
+    std::vector<SpanMatches> spans(starts.size());
+    std::vector<std::string> bytes(starts.size());
+    std::vector<Offset> grown(starts.size(), 0);
+    // Where the last replacement ended, for each span: a match in the line break the last one
+    // took in whole is gone with it.
+    std::vector<Offset> replacedTo(starts.size());
+    const auto replace = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+        spans[span].add(match);
+        if (match.to > to)
+            return false;
+        const ByteSpan whole = wholeLineBreaks(pieces, match);
+        if (whole.from < replacedTo[span])
             return true;
-        });
-    }, before);
+        if (whole.to > to)
+            return false;
+        bytes[span].clear();
+        bytesFor.expand(scanner, bytes[span]);
+        wholeLineBreaksIn(bytes[span]);
+        growth.add(bytes[span].size());
+        grown[span] += bytes[span].size();
+        parts[span].replace(whole.from, whole.to, bytes[span]);
+        replacedTo[span] = whole.to;
+        return true;
+    };
+    for (std::size_t span = 0; span < starts.size(); ++span)
+        replacedTo[span] = starts[span];
+    SharedProgress shared(progress, to - from);
+    const Offset limit = to + 1;
+    matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, replace);
+    const Matcher::Joined joined = matcher.join(pieces, starts, spans, limit, poll);
+    std::vector<std::size_t> moved;
+    for (std::size_t span = 0; span < starts.size(); ++span) {
+        if (joined.entries[span] != starts[span]) {
+            moved.push_back(span);
+            growth.release(grown[span]);
+            parts[span] = rewrite.part(joined.entries[span]);
+            // An entry that is a match's end between CR and LF: the break went with that match.
+            replacedTo[span] = joined.entries[span] + (splitsLineBreak(pieces, joined.entries[span]) ? 1 : 0);
+        }
+    }
+    SharedProgress again({}, to - from);
+    matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, again, replace);
+    const Offset count = rewrite.commit(parts, before);
     if (progress)
         progress(pieces.size(), pieces.size());
     return count;
@@ -403,7 +610,7 @@ std::optional<TextBuffer::HistoryStep> TextSearch::replaceMatch(TextBuffer& text
     if (matcher.query.pattern.empty() || match.to < match.from || match.to > text.size())
         return std::nullopt;
     const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
-    const PieceSequence pieces(text, 0, text.size());
+    const PieceSequence pieces = matcher.sequence(text, 0, text.size());
     const auto scanner = matcher.scanner(pieces);
     if (!matcher.locate(pieces, *scanner, match))
         return std::nullopt;

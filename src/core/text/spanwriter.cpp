@@ -14,8 +14,8 @@ constexpr std::size_t blockSize = 64 * 1024 * 1024;
 
 } // namespace
 
-SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, Offset start)
-    : m_old(pieces), m_indexStart(start), m_at(start), m_first(start)
+SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start)
+    : m_old(pieces), m_index(first), m_indexStart(start), m_at(start), m_first(start)
 {
 }
 

@@ -17,8 +17,9 @@ class SpanWriter {
 public:
     using Offset = std::uint64_t;
 
-    // `pieces` hold the text from `start` on, as it is before any span is replaced.
-    SpanWriter(const std::vector<TextPiece>& pieces, Offset start);
+    // `pieces` hold the text, as it is before any span is replaced, from piece `first` on,
+    // which starts at `start`.
+    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start);
 
     // [from, to) gives way to `bytes`; spans come in order and apart.
     void replace(Offset from, Offset to, std::string_view bytes);

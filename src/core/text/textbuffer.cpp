@@ -294,7 +294,7 @@ TextBuffer::Offset TextBuffer::replaceSpans(Offset from, Offset to, const std::f
     to = std::min(to, size());
     from = std::min(from, to);
     const std::vector<TextPiece> old = state.tree.pieces(from, to);
-    SpanWriter writer(old, from);
+    SpanWriter writer(old, 0, from);
     Offset count = 0;
     produce([&](Offset spanFrom, Offset spanTo, std::string_view bytes) {
         if (spanTo > to)
@@ -309,6 +309,110 @@ TextBuffer::Offset TextBuffer::replaceSpans(Offset from, Offset to, const std::f
               writer.to() - writer.from(), writer.inserted()};
     state.blocks.reserve(state.blocks.size() + writer.blocks().size());
     state.blocks.insert(state.blocks.end(), writer.blocks().begin(), writer.blocks().end());
+    state.record(EditKind::Other, std::move(edit), before);
+    return count;
+}
+
+// The text the parts are made from, as its pieces were when the rewrite began.
+struct TextBuffer::Rewrite::Old {
+    std::vector<TextPiece> pieces;
+    std::vector<Offset> starts;  // where each piece starts in the text
+    Offset from = 0;
+    Offset to = 0;
+
+    // The piece that holds `offset`, pieces.size() at `to`.
+    std::size_t indexOf(Offset offset) const
+    {
+        if (offset >= to)
+            return pieces.size();
+        return std::size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+    }
+
+    // The pieces of [at, end), cut to it, appended to `into`.
+    void append(Offset at, Offset end, std::vector<TextPiece>& into) const
+    {
+        for (std::size_t index = indexOf(at); at < end; ++index) {
+            const TextPiece& piece = pieces.at(index);
+            const Offset inPiece = at - starts[index];
+            const Offset length = std::min(piece.length - inPiece, end - at);
+            into.push_back(PieceTree::piece(*piece.block, piece.start + inPiece, length));
+            at += length;
+        }
+    }
+};
+
+struct TextBuffer::Rewrite::Part::Writer {
+    const Old& old;
+    SpanWriter writer;
+};
+
+TextBuffer::Rewrite::Part::Part(std::unique_ptr<Writer> writer) : m_writer(std::move(writer)) {}
+TextBuffer::Rewrite::Part::Part(Part&&) noexcept = default;
+TextBuffer::Rewrite::Part& TextBuffer::Rewrite::Part::operator=(Part&&) noexcept = default;
+TextBuffer::Rewrite::Part::~Part() = default;
+
+void TextBuffer::Rewrite::Part::replace(Offset from, Offset to, std::string_view bytes)
+{
+    if (to > m_writer->old.to)
+        throw std::out_of_range("TextBuffer::Rewrite::Part::replace");
+    m_writer->writer.replace(from, to, bytes);
+    ++m_count;
+}
+
+TextBuffer::Rewrite::Rewrite(TextBuffer& text, Offset from, Offset to) : m_text(text), m_old(std::make_unique<Old>())
+{
+    m_old->to = std::min(to, text.size());
+    m_old->from = std::min(from, m_old->to);
+    m_old->pieces = text.m_state->tree.pieces(m_old->from, m_old->to);
+    m_old->starts.reserve(m_old->pieces.size());
+    Offset at = m_old->from;
+    for (const TextPiece& piece : m_old->pieces) {
+        m_old->starts.push_back(at);
+        at += piece.length;
+    }
+}
+
+TextBuffer::Rewrite::~Rewrite() = default;
+
+TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start) const
+{
+    const std::size_t index = m_old->indexOf(std::max(start, m_old->from));
+    const Offset indexStart = index < m_old->starts.size() ? m_old->starts[index] : m_old->to;
+    return Part(std::make_unique<Part::Writer>(Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart)}));
+}
+
+TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selection before)
+{
+    std::vector<TextPiece> pieces;
+    std::vector<std::shared_ptr<TextBlock>> blocks;
+    Offset first = 0;
+    Offset at = 0;
+    Offset count = 0;
+    for (Part& part : parts) {
+        if (part.m_count == 0)
+            continue;
+        SpanWriter& writer = part.m_writer->writer;
+        std::vector<TextPiece> made = writer.finish();
+        if (count == 0)
+            first = writer.from();
+        else if (writer.from() < at)
+            throw std::logic_error("TextBuffer::Rewrite::commit: parts out of order");
+        else
+            m_old->append(at, writer.from(), pieces);
+        pieces.insert(pieces.end(), made.begin(), made.end());
+        blocks.insert(blocks.end(), writer.blocks().begin(), writer.blocks().end());
+        at = writer.to();
+        count += part.m_count;
+    }
+    Offset inserted = 0;
+    for (const TextPiece& piece : pieces)
+        inserted += piece.length;
+    if (count == 0 || (first == at && inserted == 0))
+        return count;
+    State& state = *m_text.m_state;
+    Edit edit {first, state.tree.pieces(first, at), std::move(pieces), at - first, inserted};
+    state.blocks.reserve(state.blocks.size() + blocks.size());
+    state.blocks.insert(state.blocks.end(), blocks.begin(), blocks.end());
     state.record(EditKind::Other, std::move(edit), before);
     return count;
 }

@@ -198,12 +198,21 @@ std::optional<TextSearch::Found> modelPrevious(const TextSearchModel& model, con
 }
 
 // What TextSearch and the model disagree on for one query on the text of `buffer`; empty when
-// they agree. Leaves the text as it was (Replace All is undone).
+// they agree. Leaves the text as it was (Replace All is undone). The jobs run on one thread or
+// several, cut into spans of a few bytes (so that the joins fall inside CR LF, inside
+// characters, inside matches and at piece boundaries) or in the usual ones.
 std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const RandomQuery& q)
 {
     const std::string text = buffer.text();
     const TextCodec& codec = q.utf8 ? utf8 : windows1252;
-    const TextSearch search(q.query, codec);
+    TextSearch search(q.query, codec);
+    // A few dozen spans at most, as a pattern that runs into the matcher's limit does so in each;
+    // drawn apart from `random`, so that the sessions' texts and queries stay what they were.
+    std::mt19937_64 spread(std::hash<std::string>()(q.what) ^ text.size());
+    const Parallelism parallelism = spread() % 3 == 0
+        ? Parallelism::single()
+        : Parallelism {unsigned(1 + spread() % 3), 1 + spread() % (text.size() / 2 + 8)};
+    search.setParallelism(parallelism);
     const CharacterTables tables(codec);
     const TextSearchModel model(q.query, q.regex, q.utf8 ? nullptr : tables.pcre2());
     if (!model.compiled())
@@ -274,7 +283,10 @@ std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const Rand
     } else if (buffer.canUndo() != couldUndo && count == 0) {
         out << "a Replace All that found nothing left an undo step; ";
     }
-    return out.str();
+    if (out.str().empty())
+        return {};
+    return "on " + std::to_string(parallelism.threads) + " threads in spans of " + std::to_string(parallelism.spanSize)
+        + " bytes: " + out.str();
 }
 
 QString runSearchSession(std::uint64_t seed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parallelism.h"
 #include "core/searcherror.h"
 #include "core/textbuffer.h"
 
@@ -42,7 +43,11 @@ std::string expandEscapes(std::string_view typed, const TextCodec& codec);
 // again): Perl's s///g.
 //
 // Every function is const and keeps its state on its own stack, so one TextSearch may count
-// on a snapshot in one thread while another thread finds in the live text.
+// on a snapshot in one thread while another thread finds in the live text. A count, a Find
+// Next over a long stretch and a Replace All cut the text into spans and scan them on every
+// core at once, each span from its start, and join what they found into exactly what one scan
+// from the start finds: where a match reaches into the next span, that span's matches are
+// taken from the first one a scan on from the match's end shares with them.
 class TextSearch {
 public:
     using Offset = TextBuffer::Offset;
@@ -59,6 +64,9 @@ public:
     TextSearch& operator=(TextSearch&&) noexcept;
 
     const SearchQuery& query() const noexcept;
+
+    // How the jobs spread over the cores; set before the search is shared with other threads.
+    void setParallelism(Parallelism parallelism) noexcept;
 
     struct Found {
         ByteSpan match;

@@ -94,6 +94,8 @@ public:
     using SpanReplacer = std::function<void(Offset from, Offset to, std::string_view bytes)>;
     Offset replaceSpans(Offset from, Offset to, const std::function<void(const SpanReplacer& replace)>& produce,
                         Selection before = {});
+    // The same with the new bytes made by many tasks at once, each part of the stretch by one.
+    class Rewrite;
 
     // --- Undo and redo. Each returns what its step did, or nothing when there was no step:
     // the selection to show afterwards (the one before the step on undo, the caret after it on
@@ -128,6 +130,48 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+};
+
+// Many spans of [from, to) of a text replaced as one undo step, as replaceSpans does, their new
+// bytes made by many tasks at once: each task takes a Part, which starts where the task says,
+// and hands it its spans; commit() puts the parts in one after the other, the bytes between
+// them kept. A Part is made and filled on any thread while the text stays as it is; each
+// task's new bytes go to blocks of its own, so the fresh memory is touched on every core.
+class TextBuffer::Rewrite {
+public:
+    class Part {
+    public:
+        Part(Part&&) noexcept;
+        Part& operator=(Part&&) noexcept;
+        ~Part();
+        // [from, to) gives way to `bytes`: spans in order and apart, the first at the part's
+        // start or after it; the last one may end past where the next part starts.
+        void replace(Offset from, Offset to, std::string_view bytes);
+        Offset count() const noexcept { return m_count; }
+
+    private:
+        friend class Rewrite;
+        struct Writer;
+        explicit Part(std::unique_ptr<Writer> writer);
+        std::unique_ptr<Writer> m_writer;
+        Offset m_count = 0;
+    };
+
+    Rewrite(TextBuffer& text, Offset from, Offset to);
+    ~Rewrite();
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+
+    // A part whose spans start at `start` or after it.
+    Part part(Offset start) const;
+    // The parts, in order, each one's spans after the last one's: the text changed as one undo
+    // step that gives back the text and `before`. Returns how many spans they had.
+    Offset commit(std::vector<Part>& parts, Selection before = {});
+
+private:
+    struct Old;
+    TextBuffer& m_text;
+    std::unique_ptr<Old> m_old;
 };
 
 // The bytes stay where the text keeps them, in blocks that are only ever appended to; the
