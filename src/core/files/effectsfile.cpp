@@ -296,6 +296,27 @@ std::size_t EffectsFileReader::read(char* into, std::size_t max)
     return got;
 }
 
+std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t max) const
+{
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(max, m_size - std::min(at, m_size)));
+    if (!m_whole.empty()) {
+        std::copy_n(m_whole.data() + at, wanted, into);
+        return wanted;
+    }
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t done = ::pread(m_fd.get(), into + got, wanted - got, off_t(at + got));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            throw cannotOpen(m_path);
+        if (done == 0)
+            break;   // cut meanwhile
+        got += std::size_t(done);
+    }
+    return got;
+}
+
 bool EffectsFileReader::grew() const
 {
     char probe;
@@ -356,11 +377,14 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
 }
 
 TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bool>* cancelled,
-                                   const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress)
+                                   const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress,
+                                   const Parallelism& parallelism)
 {
-    EffectsFileReader reader(path);
-    const auto readPart = [&reader](char* into, std::size_t room) { return reader.read(into, room); };
-    TextBuffer::Loaded loaded = TextBuffer::fromSource(reader.size(), readPart, cancelled, progress);
+    const EffectsFileReader reader(path);
+    const auto readSpan = [&reader](TextBuffer::Offset at, char* into, std::size_t room) {
+        return reader.readAt(at, into, room);
+    };
+    TextBuffer::Loaded loaded = TextBuffer::fromSpans(reader.size(), readSpan, cancelled, progress, parallelism);
     if (reader.grew())
         loaded.markTruncated();
     return loaded;

@@ -49,7 +49,7 @@ BreakMasks breakMasks(const char* block)
 // no byte past the text's length is ever read.
 class LoneBreakScanner {
 public:
-    explicit LoneBreakScanner(std::string_view text) : m_text(text) {}
+    explicit LoneBreakScanner(std::string_view text, bool afterCr = false) : m_text(text), m_crBefore(afterCr) {}
 
     bool atEnd() const noexcept { return m_offset >= m_text.size(); }
     std::size_t offset() const noexcept { return m_offset; }
@@ -126,9 +126,9 @@ std::string normaliseLineBreaks(std::string_view text)
 }
 
 void findLineBreaks(std::string_view text, std::uint64_t base, std::vector<std::uint64_t>& lineFeeds,
-                    std::vector<std::size_t>& lone)
+                    std::vector<std::size_t>& lone, bool afterCr)
 {
-    for (LoneBreakScanner scanner(text); !scanner.atEnd();) {
+    for (LoneBreakScanner scanner(text, afterCr); !scanner.atEnd();) {
         const std::size_t blockStart = scanner.offset();
         const auto masks = scanner.nextMasks();
         for (std::uint64_t lf = masks.lf; lf != 0; lf &= lf - 1)

@@ -103,7 +103,7 @@ void TextBlock::trim() noexcept
 // Every byte becomes at most two, so twice the expected size is reserved: address space only,
 // of which a text with CR LF breaks touches half. Where the system counts address space as
 // memory (strict overcommit) and refuses that, the text's own size will do, grown if need be.
-TextBlockBuilder::TextBlockBuilder(std::uint64_t size) : m_expected(size)
+TextBlockBuilder::TextBlockBuilder(std::uint64_t size, bool followsSpan) : m_expected(size), m_followsSpan(followsSpan)
 {
     try {
         m_block = std::make_unique<TextBlock>(std::size_t(2 * size + 2));
@@ -143,6 +143,36 @@ std::unique_ptr<TextBlock> TextBlockBuilder::finish()
     return std::move(m_block);
 }
 
+void TextBlockBuilder::endSpan()
+{
+    normalise(false);
+}
+
+void TextBlockBuilder::joinNext(const TextBlockBuilder& next)
+{
+    if (holdsCr() && !next.m_startsWithLf)
+        appendBreakHalf('\n');
+    else if (!holdsCr() && next.m_startsWithLf)
+        appendBreakHalf('\r');
+    m_scanned = m_block->m_size;
+}
+
+void TextBlockBuilder::endText()
+{
+    if (holdsCr())
+        appendBreakHalf('\n');
+    m_scanned = m_block->m_size;
+}
+
+void TextBlockBuilder::appendBreakHalf(char half)
+{
+    if (m_block->room() == 0)
+        m_block->growTo(m_block->m_capacity + 1);
+    if (half == '\n')
+        m_block->m_lineFeeds.add(m_block->m_size);
+    m_block->m_data[m_block->m_size++] = half;
+}
+
 // Normalises the bytes from m_scanned on, where they are. A CR at the end of a part may be the
 // first half of a pair whose LF comes with the next part, so it waits for it, unless this is
 // the end. A part with lone breaks grows by one byte for each: it is copied aside (it is in
@@ -162,7 +192,11 @@ void TextBlockBuilder::normalise(bool atEnd)
     const std::size_t length = std::size_t(last - m_scanned);
     m_found.clear();
     m_lone.clear();
-    findLineBreaks(std::string_view(part, length), m_scanned, m_found, m_lone);
+    // A span after another leaves an LF at its start to the seam with that one.
+    const bool afterCr = m_followsSpan && m_scanned == 0;
+    if (afterCr && part[0] == '\n')
+        m_startsWithLf = true;
+    findLineBreaks(std::string_view(part, length), m_scanned, m_found, m_lone, afterCr);
     const std::size_t added = m_lone.size();
     LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
     // The first part tells how long the lines are: room for all of them at once, so that the

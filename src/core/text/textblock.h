@@ -56,10 +56,16 @@ private:
 // part goes straight into the block's memory at room(), and added() makes its line breaks CR LF
 // there and indexes them in the same scan. When a text's breaks are all CR LF already, the
 // bytes written at room() are the block's bytes: nothing is copied.
+//
+// A text read span by span on many cores has a builder a span. Each but the first leaves an LF
+// at its start alone and each holds back a CR at its end, since the break they belong to may
+// be a CR LF pair split between two spans; joinNext() then settles each such seam, and
+// endText() the last span's end.
 class TextBlockBuilder {
 public:
-    // For a text of about `size` bytes; more may come, at the cost of growing the block.
-    explicit TextBlockBuilder(std::uint64_t size);
+    // For a text of about `size` bytes; more may come, at the cost of growing the block. With
+    // `followsSpan`, these bytes come after another span's.
+    explicit TextBlockBuilder(std::uint64_t size, bool followsSpan = false);
 
     // Where the next bytes go, and how many of them fit there (never 0).
     char* room();
@@ -68,12 +74,26 @@ public:
 
     std::unique_ptr<TextBlock> finish();
 
+    // For a span: its bytes normalised, but for a CR at its end.
+    void endSpan();
+    // The seam between this span and `next`: a CR held back here and an LF `next` starts with
+    // are one break; either alone becomes one, by an LF after the CR or a CR before the LF, both
+    // here.
+    void joinNext(const TextBlockBuilder& next);
+    // This span ends the text: a CR held back gets its LF.
+    void endText();
+    std::uint64_t size() const noexcept { return m_block->size(); }
+
 private:
     void normalise(bool atEnd);
     void indexMoved();
+    bool holdsCr() const noexcept { return m_scanned < m_block->m_size; }
+    void appendBreakHalf(char half);
 
     std::unique_ptr<TextBlock> m_block;
     std::uint64_t m_expected = 0;
+    bool m_followsSpan = false;
+    bool m_startsWithLf = false;  // an LF first, left alone: the break of the span before
     std::uint64_t m_scanned = 0;  // bytes before this are normalised and indexed
     std::vector<std::uint64_t> m_found;
     std::vector<std::size_t> m_lone;

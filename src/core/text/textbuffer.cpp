@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -64,7 +66,9 @@ std::vector<TextPiece> joined(const std::vector<TextPiece>& first, const std::ve
 } // namespace
 
 struct TextBuffer::Loaded::Data {
-    std::unique_ptr<TextBlock> block;
+    // The text, one block after another: one for a text read in one go, one a span for one
+    // read on many cores.
+    std::vector<std::unique_ptr<TextBlock>> blocks;
     bool truncated = false;
 };
 
@@ -75,7 +79,10 @@ TextBuffer::Loaded& TextBuffer::Loaded::operator=(Loaded&&) noexcept = default;
 
 TextBuffer::Offset TextBuffer::Loaded::size() const noexcept
 {
-    return m_data && m_data->block ? m_data->block->size() : 0;
+    Offset size = 0;
+    for (const std::unique_ptr<TextBlock>& block : m_data->blocks)
+        size += block->size();
+    return size;
 }
 
 bool TextBuffer::Loaded::truncated() const noexcept { return m_data && m_data->truncated; }
@@ -452,21 +459,6 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::redo()
     return redone;
 }
 
-namespace {
-
-// Bytes already in memory, handed out part by part.
-auto partsOf(std::string_view bytes)
-{
-    return [bytes](char* into, std::size_t room) mutable {
-        const std::size_t count = std::min(room, bytes.size());
-        std::memcpy(into, bytes.data(), count);
-        bytes.remove_prefix(count);
-        return count;
-    };
-}
-
-} // namespace
-
 // Feeds a block builder from `source`, polling `cancelled` between parts.
 TextBuffer::Loaded TextBuffer::fromSource(Offset expected, const Source& source, const std::atomic<bool>* cancelled,
                                           const std::function<void(Offset, Offset)>& progress)
@@ -485,27 +477,89 @@ TextBuffer::Loaded TextBuffer::fromSource(Offset expected, const Source& source,
             progress(done, std::max(done, expected));
     }
     Loaded loaded;
-    loaded.m_data->block = builder.finish();
+    loaded.m_data->blocks.push_back(builder.finish());
     return loaded;
 }
 
-TextBuffer::Loaded TextBuffer::fromBytes(std::string_view bytes)
+// Each task reads its span into its own fresh memory, so the pages fault on every core at
+// once, which is where a load of one thread spends most of its time.
+TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled,
+                                         const std::function<void(Offset, Offset)>& progress,
+                                         const Parallelism& parallelism)
 {
-    return fromSource(bytes.size(), partsOf(bytes));
+    const Offset spanSize = std::max<Offset>(parallelism.spanSize, 1);
+    const std::size_t count = std::size_t(std::max<Offset>(1, (size + spanSize - 1) / spanSize));
+    std::vector<std::optional<TextBlockBuilder>> builders(count);
+    std::vector<char> whole(count, false);  // not vector<bool>, whose bits the tasks would share
+    std::atomic<Offset> done {0};
+    std::mutex progressLock;
+    runTasks(count, parallelism, [&](std::size_t span) {
+        const Offset start = Offset(span) * spanSize;
+        const Offset end = std::min(size, start + spanSize);
+        TextBlockBuilder& builder = builders[span].emplace(end - start, span > 0);
+        Offset at = start;
+        while (at < end) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                throw EAbort();
+            const std::size_t got = source(at, builder.room(), std::size_t(std::min<Offset>(builder.roomSize(), end - at)));
+            if (got == 0)
+                break;
+            builder.added(got);
+            at += got;
+            done.fetch_add(got, std::memory_order_relaxed);
+            if (progress) {
+                const std::lock_guard<std::mutex> lock(progressLock);
+                progress(done.load(std::memory_order_relaxed), size);
+            }
+        }
+        builder.endSpan();
+        whole[span] = at == end;
+    });
+    // The text ends with the first span that came back short.
+    std::size_t kept = 0;
+    while (kept < count && whole[kept])
+        ++kept;
+    kept = std::min(count, kept + 1);
+    for (std::size_t span = 0; span + 1 < kept; ++span)
+        builders[span]->joinNext(*builders[span + 1]);
+    builders[kept - 1]->endText();
+    Loaded loaded;
+    loaded.m_data->blocks.reserve(kept);
+    for (std::size_t span = 0; span < kept; ++span) {
+        if (builders[span]->size() > 0)
+            loaded.m_data->blocks.push_back(builders[span]->finish());
+    }
+    return loaded;
+}
+
+TextBuffer::Loaded TextBuffer::fromBytes(std::string_view bytes, const Parallelism& parallelism)
+{
+    const auto copy = [bytes](Offset at, char* into, std::size_t room) {
+        const std::size_t count = std::min(room, bytes.size() - std::min<std::size_t>(std::size_t(at), bytes.size()));
+        std::memcpy(into, bytes.data() + at, count);
+        return count;
+    };
+    return fromSpans(bytes.size(), copy, nullptr, {}, parallelism);
 }
 
 bool TextBuffer::holds(const Loaded& loaded) const
 {
     if (loaded.size() != size())
         return false;
-    const char* expected = size() > 0 ? loaded.m_data->block->data() : nullptr;
-    bool same = true;
-    forEachPiece(0, size(), [&](std::string_view piece) {
-        same = std::memcmp(piece.data(), expected, piece.size()) == 0;
-        expected += piece.size();
-        return same;
-    });
-    return same;
+    Offset at = 0;
+    for (const std::unique_ptr<TextBlock>& block : loaded.m_data->blocks) {
+        const char* expected = block->data();
+        bool same = true;
+        forEachPiece(at, at + block->size(), [&](std::string_view piece) {
+            same = std::memcmp(piece.data(), expected, piece.size()) == 0;
+            expected += piece.size();
+            return same;
+        });
+        if (!same)
+            return false;
+        at += block->size();
+    }
+    return true;
 }
 
 // The new text is made whole beside the old one and only then takes its place, so a failure
@@ -513,11 +567,14 @@ bool TextBuffer::holds(const Loaded& loaded) const
 void TextBuffer::replaceAll(Loaded loaded)
 {
     auto state = std::make_unique<State>();
-    if (loaded.m_data && loaded.m_data->block) {
-        TextBlock& block = *loaded.m_data->block;
-        state->blocks.push_back(std::move(loaded.m_data->block));
-        if (block.size() > 0)
-            state->tree.replace(0, 0, {PieceTree::piece(block, 0, block.size())});
+    std::vector<TextPiece> pieces;
+    pieces.reserve(loaded.m_data->blocks.size());
+    state->blocks.reserve(loaded.m_data->blocks.size());
+    for (std::unique_ptr<TextBlock>& block : loaded.m_data->blocks) {
+        pieces.push_back(PieceTree::piece(*block, 0, block->size()));
+        state->blocks.push_back(std::move(block));
     }
+    if (!pieces.empty())
+        state->tree.replace(0, 0, pieces);
     m_state = std::move(state);
 }

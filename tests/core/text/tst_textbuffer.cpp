@@ -81,6 +81,9 @@ private slots:
     void indexesLineFeedsBeyondFourGigabytes();
     void normalisesWhereverThePartsEnd_data();
     void normalisesWhereverThePartsEnd();
+    void normalisesWhereverTheSpansEnd_data();
+    void normalisesWhereverTheSpansEnd();
+    void aShortSpanEndsTheText();
     void growsForMoreThanExpected();
     void keepsTheBytesWhereTheyWereRead_data();
     void keepsTheBytesWhereTheyWereRead();
@@ -326,6 +329,55 @@ void tst_TextBuffer::normalisesWhereverThePartsEnd()
         builder.added(1);
     }
     check(builder);
+}
+
+void tst_TextBuffer::normalisesWhereverTheSpansEnd_data()
+{
+    normalisesWhereverThePartsEnd_data();
+    QTest::newRow("breaks of every kind, characters of many bytes")
+        << QByteArray("\r\n\r\r\n\n\r\xc3\xa9\r\n\xe2\x84\xaa\n\n\r\r\xf0\x9f\x98\x80\r");
+}
+
+// A text read span by span on many cores, cut anywhere (inside CR LF, between CR and a lone LF,
+// inside a character): the text and its lines are those of the text read in one go.
+void tst_TextBuffer::normalisesWhereverTheSpansEnd()
+{
+    QFETCH(QByteArray, bytes);
+    const std::string text = bytesOf(bytes);
+    TextBuffer whole;
+    whole.replaceAll(TextBuffer::fromBytes(text, Parallelism::single()));
+    QCOMPARE(arrayOf(whole.text()), arrayOf(normaliseLineBreaksReference(text)));
+    for (const unsigned threads : {1u, 3u}) {
+        for (std::uint64_t span = 1; span <= text.size(); ++span) {
+            TextBuffer spread;
+            spread.replaceAll(TextBuffer::fromBytes(text, Parallelism {threads, span}));
+            QCOMPARE(arrayOf(spread.text()), arrayOf(whole.text()));
+            QCOMPARE(spread.lineCount(), whole.lineCount());
+            for (TextBuffer::Offset line = 0; line < whole.lineCount(); ++line) {
+                QCOMPARE(spread.offsetOfLine(line), whole.offsetOfLine(line));
+                QCOMPARE(spread.lineEnd(line), whole.lineEnd(line));
+            }
+            for (TextBuffer::Offset at = 0; at <= whole.size(); ++at)
+                QCOMPARE(spread.lineOfOffset(at), whole.lineOfOffset(at));
+        }
+    }
+}
+
+// A file cut while it is read: the text is what came before the first span that came back
+// short, as one read gives it, wherever the cut falls.
+void tst_TextBuffer::aShortSpanEndsTheText()
+{
+    const std::string text = "one\rtwo\r\nthree\nfour\r";
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        const auto source = [&](TextBuffer::Offset at, char* into, std::size_t room) {
+            const std::size_t count = at < cut ? std::min(room, cut - std::size_t(at)) : 0;
+            std::memcpy(into, text.data() + at, count);
+            return count;
+        };
+        TextBuffer buffer;
+        buffer.replaceAll(TextBuffer::fromSpans(text.size(), source, nullptr, {}, Parallelism {2, 3}));
+        QCOMPARE(arrayOf(buffer.text()), arrayOf(normaliseLineBreaksReference(text.substr(0, cut))));
+    }
 }
 
 // A text that brings more than it said it would (a file whose size was not known): the block

@@ -33,6 +33,8 @@ public:
     // 0 at the end: once size() bytes were read, or before when another program cut the file
     // meanwhile. Throws "Cannot open file %s" when the system reports a read error.
     std::size_t read(char* into, std::size_t max);
+    // The same for the bytes from `at` on, without moving on, from any thread at once.
+    std::size_t readAt(std::uint64_t at, char* into, std::size_t max) const;
 
     // Whether the file holds more than size() bytes now: another program went on writing it
     // after it was opened, and the text read is what it held then.
@@ -72,10 +74,12 @@ void writeEffectsFile(const std::string& path, std::string_view bytes);
 
 // --- The effects file as a TextBuffer's text.
 
-// The file at `path` read whole, line breaks as they are. Stops with EAbort once `cancelled` is
-// true, reports its progress in bytes, and throws as EffectsFileReader does.
+// The file at `path` read whole, line breaks as they are, span by span on every core. Stops
+// with EAbort once `cancelled` is true, reports its progress in bytes, and throws as
+// EffectsFileReader does.
 TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bool>* cancelled = nullptr,
-                                   const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {});
+                                   const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {},
+                                   const Parallelism& parallelism = {});
 
 // readEffectsFile, then the whole text replaced unless it holds the file already; true when the
 // text changed.

@@ -14,6 +14,7 @@ std::string normaliseLineBreaksReference(std::string_view text);
 
 // The breaks of `text` in one scan, for normalising and indexing a text piece by piece: the
 // offset of every LF byte, plus `base`, is appended to `lineFeeds`, and the offset of every lone
-// break (an LF after no CR, a CR before no LF, a CR at the very end included) to `lone`.
+// break (an LF after no CR, a CR before no LF, a CR at the very end included) to `lone`. With
+// `afterCr`, the byte before `text` is a CR, so an LF first is no lone break.
 void findLineBreaks(std::string_view text, std::uint64_t base, std::vector<std::uint64_t>& lineFeeds,
-                    std::vector<std::size_t>& lone);
+                    std::vector<std::size_t>& lone, bool afterCr = false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/parallelism.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -120,8 +122,18 @@ public:
     using Source = std::function<std::size_t(char* into, std::size_t room)>;
     static Loaded fromSource(Offset expected, const Source& source, const std::atomic<bool>* cancelled = nullptr,
                              const std::function<void(Offset done, Offset total)>& progress = {});
+    // The same from a source that can be read anywhere, from any thread at once: it fills at
+    // most `room` bytes with the text's bytes from `at` on and returns how many, fewer only at
+    // the text's end (0 past it). The text of `size` bytes is read span by span on every core,
+    // each span into a block of its own, normalised and indexed there; a CR LF pair split
+    // between two spans stays one break. A span that comes back short ends the text, as the end
+    // of a file that was cut meanwhile does.
+    using SourceAt = std::function<std::size_t(Offset at, char* into, std::size_t room)>;
+    static Loaded fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled = nullptr,
+                            const std::function<void(Offset done, Offset total)>& progress = {},
+                            const Parallelism& parallelism = {});
     // Bytes from elsewhere (a test, the clipboard) as a loaded text, line breaks normalised.
-    static Loaded fromBytes(std::string_view bytes);
+    static Loaded fromBytes(std::string_view bytes, const Parallelism& parallelism = {});
     // Whether the text is byte for byte the loaded one.
     bool holds(const Loaded& loaded) const;
     // The whole text replaced at once by the loaded one; the history is cleared.
