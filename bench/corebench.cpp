@@ -247,6 +247,15 @@ void charsetLoad(benchmark::State& state)
     setBytes(state, size);
 }
 
+// The buffer's whole load on one thread: what spreading it over the cores buys.
+void bufferLoadOneThread(benchmark::State& state)
+{
+    const std::string path = crLfFile(std::size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readEffectsFile(path, nullptr, {}, Parallelism::single()).size());
+    setBytes(state, std::size_t(state.range(0)));
+}
+
 // The same with the process's huge pages turned off: what asking for them buys.
 void bufferLoadSmallPages(benchmark::State& state)
 {
@@ -388,6 +397,7 @@ void bufferSized(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(memcpyFresh)->Arg(std::int64_t(1000 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 BENCHMARK(bufferLoad)->Apply(bufferSized);
+BENCHMARK(bufferLoadOneThread)->Apply(bufferSized);
 BENCHMARK(bufferLoadSmallPages)->Apply(bufferSized);
 BENCHMARK(charsetLoad)
     ->ArgsProduct({{std::int64_t(100 * MB), std::int64_t(1000 * MB)}, {0, 1, 2}})
@@ -461,9 +471,16 @@ const SearchQuery searchQueries[] = {
     {"[A-Za-z]{30}", true, false, true},
 };
 
+// The jobs on every core the process may use (threads 0) and on one (1).
+Parallelism threadsOf(std::int64_t threads)
+{
+    return threads == 1 ? Parallelism::single() : Parallelism();
+}
+
 void searchCount(benchmark::State& state)
 {
-    const TextSearch search(searchQueries[state.range(0)], TextCodec("UTF-8"));
+    TextSearch search(searchQueries[state.range(0)], TextCodec("UTF-8"));
+    search.setParallelism(threadsOf(state.range(2)));
     TextBuffer& buffer = searchBuffer(state.range(1) != 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(search.count(buffer));
@@ -509,7 +526,8 @@ void searchReplaceAll(benchmark::State& state)
     const std::size_t size = state.range(0) == 0 ? 100 * MB : searchSize();
     TextBuffer buffer;
     buffer.replaceAll(readEffectsFile(settingsFile(size)));
-    const TextSearch search(SearchQuery{"key=", true, false, false}, TextCodec("UTF-8"));
+    TextSearch search(SearchQuery{"key=", true, false, false}, TextCodec("UTF-8"));
+    search.setParallelism(threadsOf(state.range(1)));
     double undoSeconds = 0;
     double added = 0;
     TextBuffer::Offset replaced = 0;
@@ -530,10 +548,10 @@ void searchReplaceAll(benchmark::State& state)
     setBytes(state, size);
 }
 
-BENCHMARK(searchCount)->ArgsProduct({{0, 1, 2, 3, 4}, {0}})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(searchCount)->ArgsProduct({{0, 1, 2, 3, 4}, {0}, {0, 1}})->Args({0, 1, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(searchMemmem)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(searchTool)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(searchReplaceAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(searchReplaceAll)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Keeps the bytes per second of every run, by name, for the ratio lines. Its report is plain
 // text whatever --benchmark_color says (a reporter of our own is not told of it): the code that
@@ -590,17 +608,21 @@ public:
             printFigure(("charsetLoadBare" + label + "Seconds").c_str(), bare);
         }
         static const char* const counts[] = {"Literal", "Caseless", "WholeWord", "RegexWithLiteral", "RegexClass"};
-        for (int query = 0; query < 5; ++query)
-            printSearch(std::string("count") + counts[query], "searchCount/" + std::to_string(query) + "/0/iterations:3/real_time");
-        printSearch("countLiteralAfterEdits", "searchCount/0/1/iterations:3/real_time");
+        printFigure("cores", usableCores());
+        for (int query = 0; query < 5; ++query) {
+            for (const char* threads : {"0", "1"})
+                printSearch(std::string("count") + counts[query] + (threads[0] == '1' ? "OneThread" : ""),
+                            "searchCount/" + std::to_string(query) + "/0/" + threads + "/iterations:3/real_time");
+        }
+        printSearch("countLiteralAfterEdits", "searchCount/0/1/0/iterations:3/real_time");
         printSearch("memmem", "searchMemmem/iterations:3/real_time");
         printSearch("memcpyFresh100MB", "memcpyFresh/100000000/min_time:0.300/real_time");
         static const char* const tools[] = {"grepF", "grepPLiteral", "grepPClass", "sed100MB"};
         for (int tool = 0; tool < 4; ++tool)
             printSearch(tools[tool], "searchTool/" + std::to_string(tool) + "/iterations:3/real_time");
-        for (const char* size : {"0", "1"}) {
-            const std::string name = std::string("searchReplaceAll/") + size + "/iterations:3/manual_time";
-            const std::string label = size[0] == '0' ? "100MB" : "Large";
+        for (const char* run : {"0/0", "1/0", "0/1", "1/1"}) {
+            const std::string name = std::string("searchReplaceAll/") + run + "/iterations:3/manual_time";
+            const std::string label = std::string(run[0] == '0' ? "100MB" : "Large") + (run[2] == '1' ? "OneThread" : "");
             printSearch("replaceAll" + label, name);
             printFigure(("replaceAllMatches" + label).c_str(), counter(name + ".matches"));
             printFigure(("replaceAllUndoSeconds" + label).c_str(), counter(name + ".undo_seconds"));

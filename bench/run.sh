@@ -356,6 +356,39 @@ undo=$(bufferFigure replaceAllUndoSecondsLarge | awk '{printf "%.3f", $1*1000}')
 row "search: undo of that Replace All (ms)" "$undo" "-" "-" "<= 16 ms" "$(meets "$undo" "<=" 16)"
 added=$(bufferFigure replaceAllAddedPerByteLarge)
 row "search: memory that Replace All adds / text size" "$added" "-" "-" "<= 1.2" "$(meets "$added" "<=" 1.2)"
+# Every core against one, in the same run: the parallel jobs' rows beside their one-thread rows.
+cores=$(bufferFigure cores)
+coreRate() { local value; value=$(grep "^row $1 " "$WORK/core.txt" | awk '{print $3}'); echo "${value:-}"; }
+loadSeconds() { awk -v r="$(coreRate "$1")" 'BEGIN{ if (r=="") print "timeout"; else printf "%.3f", 1e9/r }'; }
+par=$(loadSeconds bufferLoad/1000000000/min_time:0.300/real_time)
+one=$(loadSeconds bufferLoadOneThread/1000000000/min_time:0.300/real_time)
+r=$(ratio "$par" "$one")
+row "parallel, $cores cores: 1 GB CR LF read into a buffer (s)" "$par" "$one (one thread)" "$r" "<= 1.5/$cores" \
+    "$(meets "$r" "<=" "$(awk -v n="$cores" 'BEGIN{printf "%.3f", 1.5/n}')")"
+for kind in Literal Caseless WholeWord RegexWithLiteral RegexClass; do
+    par=$(searchSeconds count$kind)
+    one=$(searchSeconds count${kind}OneThread)
+    r=$(ratio "$par" "$one")
+    case $kind in
+    RegexClass) goal="<= 1.3/$cores, < grep -c -P"
+        met=$(meets "$r" "<=" "$(awk -v n="$cores" 'BEGIN{printf "%.3f", 1.3/n}')" "$par" "<" "$(searchSeconds grepPClass)") ;;
+    Literal) goal="<= 0.06 s on 8 cores"; met=$(meets "$par" "<=" 0.06) ;;
+    WholeWord) goal="<= 1.3x the literal"; met=$(meets "$(ratio "$par" "$(searchSeconds countLiteral)")" "<=" 1.3) ;;
+    *) goal="-"; met="-" ;;
+    esac
+    row "parallel, $cores cores: count $kind in 1 GB (s)" "$par" "$one (one thread)" "$r" "$goal" "$met"
+done
+for size in 100MB Large; do
+    par=$(searchSeconds replaceAll$size)
+    one=$(searchSeconds replaceAll${size}OneThread)
+    if [ $size = 100MB ]; then
+        goal="<= 0.1 s, <= 1/5 of sed"; met=$(meets "$par" "<=" 0.1 "$(ratio "$par" "$(searchSeconds sed100MB)")" "<=" 0.2)
+    else
+        goal="<= 0.8 s"; met=$(meets "$par" "<=" 0.8)
+    fi
+    row "parallel, $cores cores: Replace All of $(bufferFigure replaceAllMatches$size) matches in $size (s)" "$par" \
+        "$one (one thread)" "$(ratio "$par" "$one")" "$goal" "$met"
+done
 r=$(ratio "$(o crlf100 save)" "$COPY")
 row "save 100 MB, durable on disk (s)" "$(o crlf100 save)" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
 row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "-" "-" "= 0" "$(meets "$WAKE_INACTIVE" "=" 0)"
@@ -368,7 +401,7 @@ for peer in "${AVAILABLE[@]}"; do
 done
 
 echo
-echo "Quillstone benchmarks: medians of $RUNS runs; $(nproc) cores, load average at the end $(load_average)."
+echo "Quillstone benchmarks: medians of $RUNS runs; $(nproc) cores, $(bufferFigure cores) of them ours, load average at the end $(load_average)."
 echo "Quillstone's loads are timed by quillstone_loadbench (the real main window, the dialog answered at once,"
 echo "keys posted to the pane and timed to the end of the paint they cause; answering is the first such key"
 echo "after the load); the peers open the file from their command line and are timed from exec to idle"
