@@ -72,6 +72,14 @@ TextBuffer::Loaded readDecoded(EffectsFileReader& reader, std::string head, Unic
 TextBuffer::Loaded readBytes(EffectsFileReader& reader, std::string head, CharacterSetSampler* sampler,
                              const std::atomic<bool>* cancelled, const Progress& progress)
 {
+    // A text whose set is known is read span by span on every core; the sampler takes the
+    // bytes in their order.
+    if (!sampler) {
+        const auto readSpan = [&reader](TextBuffer::Offset at, char* into, std::size_t room) {
+            return reader.readAt(at, into, room);
+        };
+        return TextBuffer::fromSpans(reader.size(), readSpan, cancelled, progress);
+    }
     std::size_t taken = 0;
     const auto source = [&](char* into, std::size_t room) {
         const std::size_t count =
