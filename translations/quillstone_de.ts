@@ -157,6 +157,14 @@
             <source>&amp;Line number (1 - %1)</source>
             <translation>&amp;Zeilennummer (1 – %1)</translation>
         </message>
+        <message>
+            <source>The text has 1 line</source>
+            <translation>Der Text hat 1 Zeile</translation>
+        </message>
+        <message>
+            <source>The text has %1 lines</source>
+            <translation>Der Text hat %1 Zeilen</translation>
+        </message>
     </context>
     <context>
         <name>GroupedNumber</name>

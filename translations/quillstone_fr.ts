@@ -157,6 +157,14 @@
             <source>&amp;Line number (1 - %1)</source>
             <translation>&amp;Numéro de ligne (1 – %1)</translation>
         </message>
+        <message>
+            <source>The text has 1 line</source>
+            <translation>Le texte a 1 ligne</translation>
+        </message>
+        <message>
+            <source>The text has %1 lines</source>
+            <translation>Le texte a %1 lignes</translation>
+        </message>
     </context>
     <context>
         <name>GroupedNumber</name>

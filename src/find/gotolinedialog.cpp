@@ -26,9 +26,18 @@ std::optional<TextBuffer::Offset> numberIn(const QString& text)
     return number;
 }
 
-// Digits only, never a number above the last line; 0 and an empty field can stand while typing
-// but are no answer. Not QIntValidator: it lets a number above its top stand as intermediate,
-// and takes signs and the locale's group separators.
+// True for digits that name no line the text has, however many of them there are.
+bool pastTheLast(const QString& text, TextBuffer::Offset lines)
+{
+    if (text.isEmpty())
+        return false;
+    const std::optional<TextBuffer::Offset> number = numberIn(text);
+    return !number || *number > lines;
+}
+
+// Digits only. 0, an empty field and a number past the last line can stand while typing, so that
+// nothing the user typed is cut behind their back, but are no answer. Not QIntValidator: it takes
+// signs and the locale's group separators.
 class LineNumberValidator : public QValidator {
 public:
     LineNumberValidator(const GoToLineDialog& dialog, QObject* parent) : QValidator(parent), m_dialog(dialog) {}
@@ -40,10 +49,9 @@ public:
         for (const QChar c : input)
             if (c < u'0' || c > u'9')
                 return Invalid;
-        const std::optional<TextBuffer::Offset> number = numberIn(input);
-        if (!number || *number > m_dialog.lineCount())
-            return Invalid;
-        return *number == 0 ? Intermediate : Acceptable;
+        if (pastTheLast(input, m_dialog.lineCount()))
+            return Intermediate;
+        return *numberIn(input) == 0 ? Intermediate : Acceptable;
     }
 
 private:
@@ -53,13 +61,15 @@ private:
 }
 
 GoToLineDialog::GoToLineDialog(QWidget* parent)
-    : QDialog(parent), m_label(new QLabel(this)), m_field(new QLineEdit(this))
+    : QDialog(parent), m_label(new QLabel(this)), m_field(new QLineEdit(this)), m_note(new QLabel(this))
 {
     setWindowTitle(tr("Go to Line"));
     setObjectName(QStringLiteral("goToLineDialog"));
     m_field->setObjectName(QStringLiteral("lineNumber"));
     m_field->setValidator(new LineNumberValidator(*this, m_field));
     m_label->setBuddy(m_field);
+    m_note->setObjectName(QStringLiteral("lineNote"));
+    m_note->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_goTo = buttons->button(QDialogButtonBox::Ok);
     m_goTo->setText(tr("&Go to"));
@@ -70,6 +80,7 @@ GoToLineDialog::GoToLineDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_field);
+    layout->addWidget(m_note);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setLineCount(1);
@@ -79,10 +90,8 @@ void GoToLineDialog::setLineCount(Offset lines)
 {
     m_lines = std::max<Offset>(1, lines);
     m_label->setText(tr("&Line number (1 - %1)").arg(groupedNumber(m_lines)));
-    // The text may have lost lines while the dialog was open.
-    const std::optional<Offset> number = numberIn(m_field->text());
-    if (number && *number > m_lines)
-        m_field->setText(QString::number(m_lines));
+    m_note->setText(m_lines == 1 ? tr("The text has 1 line") : tr("The text has %1 lines").arg(groupedNumber(m_lines)));
+    // The text may have lost or gained lines while the dialog was open.
     updateButton();
 }
 
@@ -96,6 +105,7 @@ void GoToLineDialog::propose(Offset line)
 void GoToLineDialog::updateButton()
 {
     m_goTo->setEnabled(m_field->hasAcceptableInput());
+    m_note->setVisible(pastTheLast(m_field->text(), m_lines));
 }
 
 void GoToLineDialog::accept()

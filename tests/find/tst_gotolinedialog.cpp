@@ -1,7 +1,9 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -47,6 +49,8 @@ private:
     GoToLineDialog* dialog() const { return m_pane->findChild<GoToLineDialog*>(); }
     QLineEdit* field() const { return dialog()->findChild<QLineEdit*>("lineNumber"); }
     QString label() const { return dialog()->findChild<QLabel*>()->text(); }
+    QLabel* note() const { return dialog()->findChild<QLabel*>("lineNote"); }
+    QPushButton* goTo() const { return dialog()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); }
     void openDialog();
 
     std::unique_ptr<TextPane> m_pane;
@@ -90,14 +94,16 @@ void tst_GoToLineDialog::takesOnlyNumbersInRange_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("goesTo");
+    QTest::addColumn<bool>("saysTheCount");
 
-    QTest::newRow("in range") << "1000" << "1000" << true;
-    QTest::newRow("the last line") << "1204" << "1204" << true;
-    QTest::newRow("one past the last: its last digit refused") << "1205" << "120" << true;
-    QTest::newRow("far past") << "99999" << "999" << true;
-    QTest::newRow("letters and signs refused") << "-1a2+" << "12" << true;
-    QTest::newRow("zero stands but is no line") << "0" << "0" << false;
-    QTest::newRow("every digit past the range refused") << "123456789012345678901234" << "123" << true;
+    QTest::newRow("in range") << "1000" << "1000" << true << false;
+    QTest::newRow("the last line") << "1204" << "1204" << true << false;
+    QTest::newRow("one past the last stands, refused") << "1205" << "1205" << false << true;
+    QTest::newRow("far past stands, refused") << "9999999" << "9999999" << false << true;
+    QTest::newRow("letters and signs refused") << "-1a2+" << "12" << true << false;
+    QTest::newRow("zero stands but is no line") << "0" << "0" << false << false;
+    QTest::newRow("more digits than any number holds") << "123456789012345678901234" << "123456789012345678901234"
+                                                       << false << true;
 }
 
 void tst_GoToLineDialog::takesOnlyNumbersInRange()
@@ -105,10 +111,15 @@ void tst_GoToLineDialog::takesOnlyNumbersInRange()
     QFETCH(QString, typed);
     QFETCH(QString, field);
     QFETCH(bool, goesTo);
+    QFETCH(bool, saysTheCount);
 
     openDialog();
     QTest::keyClicks(this->field(), typed);
     QCOMPARE(this->field()->text(), field);
+    QCOMPARE(note()->isVisible(), saysTheCount);
+    if (saysTheCount)
+        QCOMPARE(note()->text(), QStringLiteral("The text has 1,204 lines"));
+    QCOMPARE(goTo()->isEnabled(), goesTo);
     const Offset before = m_pane->cursorPosition();
     QTest::keyClick(this->field(), Qt::Key_Return);
     if (goesTo) {
@@ -117,6 +128,7 @@ void tst_GoToLineDialog::takesOnlyNumbersInRange()
     } else {
         QVERIFY(dialog()->isVisible());
         QCOMPARE(m_pane->cursorPosition(), before);
+        QCOMPARE(this->field()->text(), field);
     }
 }
 
@@ -183,8 +195,16 @@ void tst_GoToLineDialog::typingInThePaneWhileOpenUpdatesTheRange()
     m_pane->selectAll();
     QTest::keyClick(m_pane.get(), Qt::Key_Delete);
     QCOMPARE(label(), QStringLiteral("&Line number (1 - 1)"));
-    // The number typed before, now out of range, is cut back to the last line.
-    QCOMPARE(field()->text(), QStringLiteral("1"));
+    // The number typed before, now past the last line, stands as typed and is refused.
+    QCOMPARE(field()->text(), QStringLiteral("1204"));
+    QVERIFY(note()->isVisible());
+    QCOMPARE(note()->text(), QStringLiteral("The text has 1 line"));
+    QVERIFY(!goTo()->isEnabled());
+    // Lines typed back make the number a line again.
+    m_pane->setText(numberedLines(1300));
+    QCOMPARE(label(), QStringLiteral("&Line number (1 - 1,300)"));
+    QVERIFY(!note()->isVisible());
+    QVERIFY(goTo()->isEnabled());
 }
 
 QTEST_MAIN(tst_GoToLineDialog)
