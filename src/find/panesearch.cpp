@@ -149,7 +149,7 @@ FindDialog& PaneSearch::findDialog()
     connect(m_find, &FindDialog::finished, this, [this] {
         // The last match stays selected; the highlights and the count go with the dialog.
         m_count->cancel();
-        m_pane.viewport()->update();
+        m_pane.setSelectionShownInactive(false);
         m_pane.window()->activateWindow();
         m_pane.setFocus();
     });
@@ -167,6 +167,7 @@ void PaneSearch::showFind(bool replacing)
         if (selected.find_first_of("\r\n") == std::string::npos)
             proposal = QString::fromStdU16String(m_pane.codec().decode(selected));
     }
+    m_pane.setSelectionShownInactive(true);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();

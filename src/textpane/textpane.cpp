@@ -369,6 +369,12 @@ void TextPane::setHighlights(Highlights highlights)
     viewport()->update();
 }
 
+void TextPane::setSelectionShownInactive(bool shown)
+{
+    m_selectionShownInactive = shown;
+    viewport()->update();
+}
+
 void TextPane::deleteSelection()
 {
     insertBytes({});
@@ -637,8 +643,14 @@ void TextPane::paintEvent(QPaintEvent* event)
     boxFont.setBold(false);
     boxFont.setPointSizeF(std::max(4.0, format.font.pointSizeF() * 0.7));
     QTextCharFormat selected;
-    selected.setBackground(palette().brush(QPalette::Highlight));
-    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const bool shownInactive = m_selectionShownInactive && !isActiveWindow();
+    // The active selection's colours, dimmed as an inactive selection is, so that it stands
+    // out on any background yet does not look as if it had the keys.
+    const QColor selectedText = shownInactive ? palette().color(QPalette::Active, QPalette::HighlightedText)
+                                              : palette().color(QPalette::HighlightedText);
+    selected.setBackground(shownInactive ? palette().color(QPalette::Active, QPalette::Highlight).darker(130)
+                                         : palette().color(QPalette::Highlight));
+    selected.setForeground(selectedText);
     const int cursorWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
 
     // The search's matches on screen, under the selection.
@@ -691,7 +703,7 @@ void TextPane::paintEvent(QPaintEvent* event)
             const Offset byte = pieceStart + laid.byteOf(unit);
             const bool inSelection = byte >= selectionStart && byte < selectionEnd;
             drawByteBox(painter, box, boxLabel(laid.decoded().at(unit).unicode()),
-                        palette().color(inSelection ? QPalette::HighlightedText : QPalette::Text), boxFont);
+                        inSelection ? selectedText : palette().color(QPalette::Text), boxFont);
         }
 
         if (drawCaret && caretRow.line == row.line && caretRow.piece == row.piece) {

@@ -55,6 +55,8 @@ private slots:
     void f3ShiftF3AndCtrlF3();
     void missWithTheDialogClosedIsANoteByTheCaret();
     void matchesOnScreenAreHighlighted();
+    void theCurrentMatchShowsWhileTheDialogHasTheKeys_data();
+    void theCurrentMatchShowsWhileTheDialogHasTheKeys();
     void replaceOneThenFindsOn();
     void replaceAllIsOneUndoStep_data();
     void replaceAllIsOneUndoStep();
@@ -405,6 +407,60 @@ void tst_FindDialog::missWithTheDialogClosedIsANoteByTheCaret()
     };
     QTRY_COMPARE(note(), QStringLiteral("No match"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void tst_FindDialog::theCurrentMatchShowsWhileTheDialogHasTheKeys_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Find") << Qt::Key_F;
+    QTest::newRow("Replace") << Qt::Key_H;
+}
+
+// The window's palette makes an inactive selection black with red text, as the text itself is:
+// with the dialog active, the current match must still stand out from the text and the other
+// matches.
+void tst_FindDialog::theCurrentMatchShowsWhileTheDialogHasTheKeys()
+{
+    QFETCH(Qt::Key, key);
+    QPalette palette = m_pane->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::red);
+    }
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::red);
+    m_pane->setPalette(palette);
+    show("needle hay needle\r\nhay hay\r\nneedle");
+    // Pixels of the caret's row in neither the text's colours nor the other matches' olive,
+    // nor blends of them: the selection's own. Olive pixels: another match.
+    const auto rowPixels = [this] {
+        const QImage image = m_pane->viewport()->grab().toImage();
+        const QRect caret = m_pane->cursorRect();
+        int selected = 0;
+        int olive = 0;
+        for (int y = std::max(0, caret.top()); y <= std::min(image.height() - 1, caret.bottom()); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                selected += pixel.blue() > 0x40;
+                olive += pixel == QColor(0x80, 0x80, 0x00);
+            }
+        return std::pair(selected, olive);
+    };
+    openDialog(key);
+    search(QStringLiteral("needle"));
+    enter();
+    QCOMPARE(selection(), Selection(0, 6));
+    QTRY_VERIFY(dialog()->isActiveWindow());
+    QVERIFY(!m_pane->isActiveWindow());
+    const auto [selected, olive] = rowPixels();
+    QVERIFY2(selected > 20, qPrintable(QStringLiteral("%1 pixels of the selection").arg(selected)));
+    QVERIFY(olive > 0);
+    // Escape leaves it selected, the pane active with its own selection.
+    QTest::keyClick(findWhat()->lineEdit(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog()->isVisible());
+    QCOMPARE(selection(), Selection(0, 6));
+    QTRY_VERIFY(m_pane->isActiveWindow());
+    QVERIFY(rowPixels().first > 20);
 }
 
 void tst_FindDialog::matchesOnScreenAreHighlighted()

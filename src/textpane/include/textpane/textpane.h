@@ -91,6 +91,9 @@ public:
     // Byte ranges to mark as found, asked at each paint for the span on screen.
     using Highlights = std::function<std::vector<ByteSpan>(Offset from, Offset to)>;
     void setHighlights(Highlights highlights);
+    // While a dialog that works on the selection has the keys, the selection still shows, in
+    // colours of its own: the window's palette may make an inactive selection invisible.
+    void setSelectionShownInactive(bool shown);
 
     // Entries that a room above adds to the context menu, as a group of their own after the
     // pane's entries and the groups added before: called on each menu as it is made.
@@ -208,6 +211,7 @@ private:
     bool m_syncingScrollBar = false;
     bool m_couldUndo = false;
     bool m_couldRedo = false;
+    bool m_selectionShownInactive = false;
     QString m_preedit;
     int m_preeditCursor = 0;
     // Mouse selection: by character, or by word after a double click.
