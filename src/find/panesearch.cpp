@@ -383,6 +383,7 @@ void PaneSearch::replaceAllMatches()
         return;
     }
     std::optional<Offset> replaced;
+    Offset caret = before.position;
     // The text changes on the worker: meanwhile nothing on this thread may read it, so the pane
     // neither paints nor blinks its caret until it has been told of the change.
     const bool hadFocus = m_pane.hasFocus();
@@ -404,7 +405,8 @@ void PaneSearch::replaceAllMatches()
             try {
                 runInBackground(
                     [&](const std::atomic<bool>& cancelled, const auto& progress) {
-                        replaced = search.replaceAll(text, *replacement, from, to, before, &cancelled, progress);
+                        replaced = search.replaceAll(text, *replacement, from, to, before, &cancelled, progress,
+                                                     &caret);
                     },
                     m_pane.window(), tr("Replacing ..."));
             } catch (const EAbort&) {
@@ -416,9 +418,8 @@ void PaneSearch::replaceAllMatches()
             if (*replaced == 0)
                 return std::nullopt;
             const Offset end = to + text.size() - sizeBefore;
-            // In a selection, what it became is selected; else the caret stays where it was,
-            // as near as the changed text allows.
-            const Offset caret = std::min<Offset>(before.position, text.size());
+            // In a selection, what it became is selected; else the caret stays at the same
+            // place in the new text.
             const TextSelection after = inSelection ? TextSelection {from, end} : TextSelection {caret, caret};
             return TextBuffer::HistoryStep {after, from, to - from, end - from};
         });

@@ -60,6 +60,8 @@ private slots:
     void replaceOneThenFindsOn();
     void replaceAllIsOneUndoStep_data();
     void replaceAllIsOneUndoStep();
+    void replaceAllKeepsTheCaretsPlace_data();
+    void replaceAllKeepsTheCaretsPlace();
     void replaceAllInSelection();
     void replaceAllInSelectionWithoutOne();
     void replaceOneFindsAMatchFromBeforeIt();
@@ -573,6 +575,47 @@ void tst_FindDialog::replaceAllIsOneUndoStep()
     QCOMPARE(bytes(m_pane->buffer().text()), text);
     QCOMPARE(selection(), Selection(1, 2));
     QVERIFY(!m_pane->buffer().canUndo());
+}
+
+void tst_FindDialog::replaceAllKeepsTheCaretsPlace_data()
+{
+    QTest::addColumn<bool>("regularExpression");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QString>("replace");
+    QTest::addColumn<Offset>("caret");
+    QTest::addColumn<Offset>("after");
+
+    // 3,000 lines "ab", the caret on line 2,001.
+    QTest::newRow("longer, at a line's start") << false << "ab" << "xyz" << Offset(2000 * 4) << Offset(2000 * 5);
+    QTest::newRow("shorter, at a line's start") << false << "ab" << "" << Offset(2000 * 4) << Offset(2000 * 2);
+    QTest::newRow("inside a match: after its replacement") << false << "ab" << "xyz" << Offset(2000 * 4 + 1)
+                                                           << Offset(2000 * 5 + 3);
+    QTest::newRow("a template") << true << "(a)b" << "$1$1$1" << Offset(2000 * 4 + 2) << Offset(2000 * 5 + 3);
+}
+
+void tst_FindDialog::replaceAllKeepsTheCaretsPlace()
+{
+    QFETCH(bool, regularExpression);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(Offset, caret);
+    QFETCH(Offset, after);
+
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "ab\r\n";
+    show(text);
+    m_pane->showCentred(caret);
+    const int caretY = m_pane->cursorRect().y();
+    openDialog(Qt::Key_H);
+    child<QCheckBox>("regularExpression")->setChecked(regularExpression);
+    search(find);
+    child<QComboBox>("replaceWith")->setEditText(replace);
+    alt(Qt::Key_A, "replaceAll");
+    QCOMPARE(status(), QStringLiteral("Replaced 3,000"));
+    QCOMPARE(selection(), Selection(after, after));
+    // The view shows the caret where it was on screen.
+    QCOMPARE(m_pane->cursorRect().y(), caretY);
 }
 
 void tst_FindDialog::replaceAllInSelection()

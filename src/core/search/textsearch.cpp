@@ -533,7 +533,7 @@ std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from,
 
 TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
                                           TextSelection before, const std::atomic<bool>* cancelled,
-                                          const Progress& progress) const
+                                          const Progress& progress, Offset* caret) const
 {
     const Matcher& matcher = *m_matcher;
     if (matcher.query.pattern.empty())
@@ -561,6 +561,11 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     // Where the last replacement ended, for each span: a match in the line break the last one
     // took in whole is gone with it.
     std::vector<Offset> replacedTo(starts.size());
+    // How far each span's replacements before the caret move it, and where in the old text it
+    // stands: after a replacement that took it in.
+    const Offset oldCaret = caret ? *caret : 0;
+    std::vector<std::int64_t> caretShift(starts.size(), 0);
+    std::vector<Offset> caretAt(starts.size(), oldCaret);
     const auto replace = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
         spans[span].add(match);
         if (match.to > to)
@@ -577,6 +582,10 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
         grown[span] += bytes[span].size();
         parts[span].replace(whole.from, whole.to, bytes[span]);
         replacedTo[span] = whole.to;
+        if (caret && whole.from < oldCaret) {
+            caretShift[span] += std::int64_t(bytes[span].size()) - std::int64_t(whole.to - whole.from);
+            caretAt[span] = std::max(caretAt[span], whole.to);
+        }
         return true;
     };
     for (std::size_t span = 0; span < starts.size(); ++span)
@@ -591,6 +600,8 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
             moved.push_back(span);
             growth.release(grown[span]);
             parts[span] = rewrite.part(joined.entries[span]);
+            caretShift[span] = 0;
+            caretAt[span] = oldCaret;
             // An entry that is a match's end between CR and LF: the break went with that match.
             replacedTo[span] = joined.entries[span] + (splitsLineBreak(pieces, joined.entries[span]) ? 1 : 0);
         }
@@ -598,6 +609,12 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     SharedProgress again({}, to - from);
     matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, again, replace);
     const Offset count = rewrite.commit(parts, before);
+    if (caret) {
+        std::int64_t moved = std::int64_t(*std::max_element(caretAt.begin(), caretAt.end()));
+        for (const std::int64_t shift : caretShift)
+            moved += shift;
+        *caret = Offset(std::clamp<std::int64_t>(moved, 0, std::int64_t(text.size())));
+    }
     if (progress)
         progress(pieces.size(), pieces.size());
     return count;

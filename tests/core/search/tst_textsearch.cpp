@@ -334,6 +334,8 @@ class tst_TextSearch : public QObject {
     Q_OBJECT
 
 private slots:
+    void replaceAllMovesTheCaretWithTheText_data();
+    void replaceAllMovesTheCaretWithTheText();
     void agreesWithAPlainSearch();
     void findsALiteralAtEveryPlace();
     void expandsEscapeSequences_data();
@@ -1004,6 +1006,39 @@ void tst_TextSearch::countIsCancelledAndReportsProgress()
         cancelled = false;
         QCOMPARE(search.findNext(buffer, 1, true, &cancelled), (TextSearch::Found{{0, 1}, true}));
         QCOMPARE(search.findPrevious(buffer, buffer.size(), false, &cancelled), (TextSearch::Found{{0, 1}, false}));
+    }
+}
+
+void tst_TextSearch::replaceAllMovesTheCaretWithTheText_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<quint64>("spanSize");
+    QTest::newRow("one span") << 1u << (quint64(4) << 20);
+    QTest::newRow("spans inside the matches") << 3u << quint64(7);
+    QTest::newRow("spans of a byte") << 2u << quint64(1);
+}
+
+// Every place of the caret in 50 lines "ab", each "ab" becoming "xyz": the caret keeps its place
+// in the line, and one inside a match goes after what replaced it.
+void tst_TextSearch::replaceAllMovesTheCaretWithTheText()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(quint64, spanSize);
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "ab\r\n";
+    TextSearch search(SearchQuery {"ab"}, utf8);
+    search.setParallelism(Parallelism {threads, spanSize});
+    for (TextBuffer::Offset caret = 0; caret <= text.size(); ++caret) {
+        TextBuffer buffer;
+        buffer.replaceAll(TextBuffer::fromBytes(text));
+        TextBuffer::Offset moved = caret;
+        QCOMPARE(search.replaceAll(buffer, "xyz", 0, buffer.size(), {caret, caret}, nullptr, {}, &moved),
+                 TextBuffer::Offset(50));
+        const TextBuffer::Offset line = caret / 4;
+        const TextBuffer::Offset column = caret % 4;
+        const TextBuffer::Offset expected = line * 5 + (column == 0 ? 0 : column == 1 ? 3 : column + 1);
+        QVERIFY2(moved == expected, qPrintable(QStringLiteral("caret %1 moved to %2, not %3").arg(caret).arg(moved).arg(expected)));
     }
 }
 

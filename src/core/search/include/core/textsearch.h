@@ -104,10 +104,11 @@ public:
     // begins or ends between a CR and its LF takes in the whole line break. Nothing changes
     // when it throws: SearchError for a malformed template or a limit hit, EAbort once
     // `cancelled` is true, std::bad_alloc before the new text outgrows what the memory allows.
-    // Returns how many matches were replaced.
+    // Returns how many matches were replaced; `caret`, given, moves with the text to stand at the
+    // same place in the new one (after the last replacement before it or around it).
     Offset replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
                       TextSelection before = {}, const std::atomic<bool>* cancelled = nullptr,
-                      const Progress& progress = {}) const;
+                      const Progress& progress = {}, Offset* caret = nullptr) const;
     Offset replaceAll(TextBuffer& text, std::string_view replacement, TextSelection before = {},
                       const std::atomic<bool>* cancelled = nullptr, const Progress& progress = {}) const
     {
