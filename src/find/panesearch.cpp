@@ -72,6 +72,11 @@ PaneSearch::PaneSearch(TextPane& pane)
     };
     connect(&pane, &TextPane::textEdited, this, textChanged);
     connect(&pane, &TextPane::textReplaced, this, textChanged);
+    // What was typed is looked for as the characters it is in the set the text is read in now.
+    connect(&pane, &TextPane::codecChanged, this, [this] {
+        if (m_find && m_find->isVisible())
+            searchChanged();
+    });
     pane.addMenuGroup([this](QMenu& menu) { addMenuEntries(menu); });
 }
 

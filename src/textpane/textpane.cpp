@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <QClipboard>
 #include <QDrag>
@@ -27,6 +28,7 @@
 #include "textpane/charactersettitle.h"
 #include "core/effectstext.h"
 #include "bytebox.h"
+#include "charactersetmenu.h"
 #include "textclipboard.h"
 #include "textdrop.h"
 #include "textpanemenu.h"
@@ -184,6 +186,7 @@ void TextPane::replaceAll(TextBuffer::Loaded loaded)
 {
     const bool hadSelection = hasSelection();
     m_buffer.replaceAll(std::move(loaded));
+    m_conversions.clear();
     m_layout.clear();
     m_preedit.clear();
     m_layout.setPreedit({}, 0);
@@ -391,13 +394,54 @@ void TextPane::announceHistory()
 void TextPane::undo()
 {
     const Offset linesBefore = m_buffer.lineCount();
-    afterHistoryStep(linesBefore, m_buffer.undo());
+    const Conversion* conversion = conversionOf(m_buffer.undoStepId());
+    const std::optional<TextBuffer::HistoryStep> step = m_buffer.undo();
+    afterHistoryStep(linesBefore, step);
+    if (conversion && step)
+        readIn(conversion->from, step->selection);
 }
 
 void TextPane::redo()
 {
     const Offset linesBefore = m_buffer.lineCount();
-    afterHistoryStep(linesBefore, m_buffer.redo());
+    const std::optional<TextBuffer::HistoryStep> step = m_buffer.redo();
+    afterHistoryStep(linesBefore, step);
+    if (const Conversion* conversion = conversionOf(m_buffer.undoStepId()); conversion && step)
+        readIn(conversion->to, step->selection);
+}
+
+std::optional<UnheldCharacter> TextPane::convertTo(TextCodec codec)
+{
+    if (codec == m_codec)
+        return std::nullopt;
+    const TextSelection before = selection();
+    std::variant<ConvertedText, UnheldCharacter> result = convertedText(m_buffer, m_codec, codec, {before.anchor, before.position});
+    if (const auto* unheld = std::get_if<UnheldCharacter>(&result))
+        return *unheld;
+    const ConvertedText& converted = std::get<ConvertedText>(result);
+    changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
+        const Offset size = text.size();
+        text.replace(0, size, converted.bytes, before);
+        return TextBuffer::HistoryStep{{converted.positions[0], converted.positions[1]}, 0, size, converted.bytes.size()};
+    });
+    m_conversions.push_back({m_buffer.undoStepId(), m_codec, codec});
+    readIn(codec, {converted.positions[0], converted.positions[1]});
+    return std::nullopt;
+}
+
+const TextPane::Conversion* TextPane::conversionOf(std::uint64_t step) const
+{
+    const auto found = std::find_if(m_conversions.begin(), m_conversions.end(),
+                                    [step](const Conversion& conversion) { return conversion.step == step; });
+    return step != 0 && found != m_conversions.end() ? &*found : nullptr;
+}
+
+// A history step that wrote the text in another set was laid out in the set it was read in
+// before: the text read in its own, with the step's selection snapped to its characters.
+void TextPane::readIn(const TextCodec& codec, TextSelection selection)
+{
+    setCodec(codec);
+    setSelection(selection.anchor, selection.position);
 }
 
 void TextPane::afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::HistoryStep> step)
@@ -1201,6 +1245,15 @@ QMenu* TextPane::createStandardContextMenu()
     entries.deleteSelection = [this] { deleteSelection(); };
     entries.selectAll = [this] { selectAll(); };
     QMenu* menu = createTextPaneMenu(entries, this);
+    CharacterSetMenuEntries sets;
+    sets.current = m_codec.charsetName();
+    sets.read = [this](const TextCodec& codec) { setCodec(codec); };
+    sets.convert = [this](const TextCodec& codec) {
+        if (const std::optional<UnheldCharacter> unheld = convertTo(codec))
+            showNote(refusedConversionNote(m_buffer.lineOfOffset(unheld->offset) + 1, unheld->character, codec));
+    };
+    menu->addSeparator();
+    addCharacterSetMenus(*menu, sets);
     for (const auto& group : m_menuGroups) {
         menu->addSeparator();
         group(*menu);

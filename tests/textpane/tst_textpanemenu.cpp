@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "caretnote.h"
 #include "textclipboard.h"
 #include "textpane/textpane.h"
 #include "textpanemenu.h"
@@ -86,6 +87,10 @@ private slots:
     void eachEntryDoesWhatItSays_data();
     void eachEntryDoesWhatItSays();
     void aRightClickInThePaneOpensIt();
+    void characterSetsAreGroupedByScript();
+    void choosingASetReadsTheSameBytes();
+    void convertToWritesEveryCharacterAsOneStep();
+    void convertToRefusesACharacterTheSetLacks();
 };
 
 void tst_TextPaneMenu::entriesInQtsOrderWithTheirShortcuts()
@@ -101,7 +106,7 @@ void tst_TextPaneMenu::entriesInQtsOrderWithTheirShortcuts()
     QVERIFY(QGuiApplication::styleHints()->showShortcutsInContextMenus());
     QCOMPARE(texts, QStringList({"&Undo\tCtrl+Z", "&Redo" + shortcut(QKeySequence::Redo), "|",
                                  "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete", "|",
-                                 "Select All\tCtrl+A"}));
+                                 "Select All\tCtrl+A", "|", "Character Set", "Convert To"}));
 }
 
 void tst_TextPaneMenu::enabledOnlyWhereTheyCanAct_data()
@@ -149,7 +154,7 @@ void tst_TextPaneMenu::enabledOnlyWhereTheyCanAct()
     pane.setSelection(anchor, position);
     fillClipboard(clipboard);
     std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
-    QCOMPARE(enabledActions(*menu), enabled);
+    QCOMPARE(enabledActions(*menu), enabled + QStringList({"character-set", "convert-to"}));
 }
 
 void tst_TextPaneMenu::eachEntryDoesWhatItSays_data()
@@ -222,8 +227,103 @@ void tst_TextPaneMenu::aRightClickInThePaneOpensIt()
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), pane.viewport()->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(pane.viewport(), &event);
-    QCOMPARE(shown, QStringList({"select-all", "extra"}));
+    QCOMPARE(shown, QStringList({"select-all", "character-set", "convert-to", "extra"}));
     QCOMPARE(tail, QStringList({"|", "extra"}));
+}
+
+// The sets' submenus, one a script in the table's order; in "Character Set" the text's set alone
+// is checked, in "Convert To" it alone cannot be chosen.
+void tst_TextPaneMenu::characterSetsAreGroupedByScript()
+{
+    TextPane pane{TextCodec("WINDOWS-1251")};
+    std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
+    for (const char* const name : {"character-set", "convert-to"}) {
+        auto* sets = menu->findChild<QMenu*>(name);
+        QVERIFY(sets);
+        QStringList scripts;
+        QStringList marked;
+        for (const QAction* script : sets->actions()) {
+            scripts << script->text();
+            for (const QAction* set : script->menu()->actions()) {
+                if (set->isChecked() || !set->isEnabled())
+                    marked << script->text() + "/" + set->text();
+            }
+        }
+        QCOMPARE(scripts, QStringList({"Western", "Central European", "Cyrillic", "Greek", "Turkish", "Hebrew",
+                                       "Arabic", "Baltic", "Vietnamese", "Thai", "DOS", "Unicode"}));
+        QCOMPARE(marked, QStringList({"Cyrillic/Windows-1251"}));
+    }
+}
+
+void triggerSet(TextPane& pane, const char* menuName, const char* setName)
+{
+    std::unique_ptr<QMenu> menu(pane.createStandardContextMenu());
+    auto* sets = menu->findChild<QMenu*>(menuName);
+    QVERIFY(sets);
+    QAction* set = sets->findChild<QAction*>(setName);
+    QVERIFY(set);
+    set->trigger();
+}
+
+// The bytes read again in another set: no byte changes, no undo step, the history kept.
+void tst_TextPaneMenu::choosingASetReadsTheSameBytes()
+{
+    TextPane pane{TextCodec("WINDOWS-1252")};
+    pane.replaceText(TextBuffer::fromBytes("\xc6\xf3\xea"));
+    pane.setSelection(3, 3);
+    pane.insertBytes("!");
+    pane.setSelection(1, 2);
+    QCOMPARE(pane.text(), u"Æóê!"_qs);
+    triggerSet(pane, "character-set", "WINDOWS-1251");
+    QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("WINDOWS-1251"));
+    QCOMPARE(paneBytes(pane), QByteArray("\xc6\xf3\xea!"));
+    QCOMPARE(pane.text(), u"Жук!"_qs);
+    QCOMPARE(pane.selection(), (TextSelection{1, 2}));
+    pane.undo();
+    QCOMPARE(paneBytes(pane), QByteArray("\xc6\xf3\xea"));
+    QVERIFY(!pane.buffer().canUndo());
+}
+
+// Every character written in the other set as one undo step; a byte that is no character stays
+// that byte. Undo gives back the bytes and the set they were read in, redo the converted ones.
+void tst_TextPaneMenu::convertToWritesEveryCharacterAsOneStep()
+{
+    TextPane pane{TextCodec("WINDOWS-1252")};
+    // 0x81 is no character in Windows-1252.
+    const QByteArray before("Gr\xfc\xdf" "e\r\n\x80\x81");
+    pane.replaceText(TextBuffer::fromBytes(before.toStdString()));
+    pane.setSelection(4, 5);
+    triggerSet(pane, "convert-to", "UTF-8");
+    const QByteArray after("Gr\xc3\xbc\xc3\x9f" "e\r\n\xe2\x82\xac\x81");
+    QCOMPARE(paneBytes(pane), after);
+    QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("UTF-8"));
+    QCOMPARE(pane.text(), u"Grüße\r\n€"_qs + QChar(0xDC81));
+    // The selection is on the same character, the "e".
+    QCOMPARE(pane.selection(), (TextSelection{6, 7}));
+
+    pane.undo();
+    QCOMPARE(paneBytes(pane), before);
+    QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("WINDOWS-1252"));
+    QCOMPARE(pane.selection(), (TextSelection{4, 5}));
+    QVERIFY(!pane.buffer().canUndo());
+    pane.redo();
+    QCOMPARE(paneBytes(pane), after);
+    QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("UTF-8"));
+}
+
+void tst_TextPaneMenu::convertToRefusesACharacterTheSetLacks()
+{
+    TextPane pane{TextCodec("WINDOWS-1251")};
+    const QByteArray text("ok\r\nok \xc6");
+    pane.replaceText(TextBuffer::fromBytes(text.toStdString()));
+    triggerSet(pane, "convert-to", "WINDOWS-1252");
+    QCOMPARE(paneBytes(pane), text);
+    QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("WINDOWS-1251"));
+    QVERIFY(!pane.buffer().canUndo());
+    auto* note = pane.findChild<CaretNote*>();
+    QVERIFY(note);
+    QCOMPARE(note->text(), u"Line 2: The character “Ж” (U+0416) is not in the character set Western (Windows-1252). "
+                           u"Nothing was converted."_qs);
 }
 
 QTEST_MAIN(tst_TextPaneMenu)

@@ -32,6 +32,7 @@ struct Step {
     TextBuffer::EditKind kind = TextBuffer::EditKind::Other;
     TextBuffer::Selection before;
     TextBuffer::Selection after;
+    std::uint64_t id = 0;
 };
 
 // Room for one more element, growing the way push_back does: reserving exactly one more each
@@ -109,6 +110,7 @@ struct TextBuffer::State {
     TextBlock* typing = nullptr;
     std::vector<Step> undo;
     std::vector<Step> redo;
+    std::uint64_t nextStepId = 1;
     bool groupOpen = false;
 
     TextPiece keep(std::string_view bytes)
@@ -168,7 +170,7 @@ struct TextBuffer::State {
         } else {
             makeRoomForOne(undo);
             tree.replace(from, to, edit.inserted);
-            undo.push_back(Step{std::move(edit), kind, before, {}});
+            undo.push_back(Step{std::move(edit), kind, before, {}, nextStepId++});
         }
         redo.clear();
         undo.back().after = Selection{caret, caret};
@@ -425,6 +427,7 @@ TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selecti
 }
 
 bool TextBuffer::canUndo() const noexcept { return !m_state->undo.empty(); }
+std::uint64_t TextBuffer::undoStepId() const noexcept { return m_state->undo.empty() ? 0 : m_state->undo.back().id; }
 bool TextBuffer::canRedo() const noexcept { return !m_state->redo.empty(); }
 
 std::optional<TextBuffer::HistoryStep> TextBuffer::undo()
@@ -567,6 +570,7 @@ bool TextBuffer::holds(const Loaded& loaded) const
 void TextBuffer::replaceAll(Loaded loaded)
 {
     auto state = std::make_unique<State>();
+    state->nextStepId = m_state->nextStepId;
     std::vector<TextPiece> pieces;
     pieces.reserve(loaded.m_data->blocks.size());
     state->blocks.reserve(loaded.m_data->blocks.size());

@@ -13,6 +13,7 @@
 
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
+#include "core/textconversion.h"
 
 // The text pane: the effects file's text as bytes in a TextBuffer, every line break CR LF, shown
 // through the codec of its character set in rows wrapped at the pane's width. Only what is on screen is
@@ -48,6 +49,11 @@ public:
     // caret and selection stay on their bytes, each moved back to the start of the character
     // it falls in, and only the rows shown are laid out again.
     void setCodec(TextCodec codec);
+    // Every character of the text written in `codec`'s set as one undo step, the text then read
+    // in that set; bytes that are no character stay the bytes they are. Where the set cannot
+    // hold a character, nothing changes and that character is given back. Undo and redo of the
+    // step read the text in the set it is in.
+    std::optional<UnheldCharacter> convertTo(TextCodec codec);
 
     // The whole text decoded, for tests and small texts.
     QString text() const;
@@ -196,6 +202,15 @@ private:
     TextCodec m_codec;
     std::optional<TextCodec> m_loadCodec;
     TextBuffer m_buffer;
+    // The undo steps that wrote the text in another set, with the sets before and after.
+    struct Conversion {
+        std::uint64_t step;
+        TextCodec from;
+        TextCodec to;
+    };
+    std::vector<Conversion> m_conversions;
+    const Conversion* conversionOf(std::uint64_t step) const;
+    void readIn(const TextCodec& codec, TextSelection selection);
     Highlights m_highlights;
     std::vector<std::function<void(QMenu&)>> m_menuGroups;
     // The pane's own parts, which no other room need know of; the names below stand for them.

@@ -112,6 +112,9 @@ public:
     };
     bool canUndo() const noexcept;
     bool canRedo() const noexcept;
+    // The step an undo would take back: a number no other step of this buffer has, 0 where
+    // there is none.
+    std::uint64_t undoStepId() const noexcept;
     std::optional<HistoryStep> undo();
     std::optional<HistoryStep> redo();
 
