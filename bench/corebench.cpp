@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "core/linebreaks.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
+#include "core/textconversion.h"
 #include "core/textsearch.h"
 
 namespace {
@@ -256,6 +258,29 @@ void bufferLoadOneThread(benchmark::State& state)
     setBytes(state, std::size_t(state.range(0)));
 }
 
+// Convert To UTF-8 of 100 MB of Windows-1252, as the pane does it: the text written in the set
+// and put in as one undo step, timed alone; then its undo, timed alone.
+void convertToUtf8(benchmark::State& state)
+{
+    const std::size_t size = 100 * MB;
+    TextBuffer buffer;
+    buffer.replaceAll(readEffectsFile(westernFile(size)));
+    const TextCodec from("WINDOWS-1252");
+    const TextCodec to("UTF-8");
+    double undoSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto converted = convertedText(buffer, from, to);
+        buffer.replace(0, buffer.size(), std::get<ConvertedText>(converted).bytes);
+        const auto done = std::chrono::steady_clock::now();
+        buffer.undo();
+        undoSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - done).count();
+        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+    }
+    state.counters["undo_seconds"] = undoSeconds / double(state.iterations());
+    setBytes(state, size);
+}
+
 // The same with the process's huge pages turned off: what asking for them buys.
 void bufferLoadSmallPages(benchmark::State& state)
 {
@@ -402,6 +427,7 @@ BENCHMARK(bufferLoadSmallPages)->Apply(bufferSized);
 BENCHMARK(charsetLoad)
     ->ArgsProduct({{std::int64_t(100 * MB), std::int64_t(1000 * MB)}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(convertToUtf8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(bufferLoadLf)->Arg(std::int64_t(100 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 BENCHMARK(bufferRandomEdits)->MinTime(1)->UseRealTime();
 BENCHMARK(bufferUndoPaste)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseManualTime();
