@@ -65,6 +65,22 @@
         </message>
     </context>
     <context>
+        <name>CharacterSetMenu</name>
+        <message>
+            <source>Character Set</source>
+            <translation>Zeichensatz</translation>
+        </message>
+        <message>
+            <source>Convert To</source>
+            <translation>Konvertieren in</translation>
+        </message>
+        <message>
+            <source>Line %1: %2 Nothing was converted.</source>
+            <extracomment>Convert To refused: %1 is the line, %2 says which character the set lacks.</extracomment>
+            <translation>Zeile %1: %2 Es wurde nichts konvertiert.</translation>
+        </message>
+    </context>
+    <context>
         <name>FindDialog</name>
         <message>
             <source>Re&amp;place with</source>

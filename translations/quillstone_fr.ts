@@ -65,6 +65,22 @@
         </message>
     </context>
     <context>
+        <name>CharacterSetMenu</name>
+        <message>
+            <source>Character Set</source>
+            <translation>Jeu de caractères</translation>
+        </message>
+        <message>
+            <source>Convert To</source>
+            <translation>Convertir en</translation>
+        </message>
+        <message>
+            <source>Line %1: %2 Nothing was converted.</source>
+            <extracomment>Convert To refused: %1 is the line, %2 says which character the set lacks.</extracomment>
+            <translation>Ligne %1 : %2 Rien n’a été converti.</translation>
+        </message>
+    </context>
+    <context>
         <name>FindDialog</name>
         <message>
             <source>Re&amp;place with</source>

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include "charactersetmenu.h"
 #include "controls/hoverbutton.h"
+#include "core/textcodec.h"
 #include "controls/progressbox.h"
 #include "shell/application.h"
 #include "textpane/backgroundload.h"
@@ -191,9 +193,10 @@ void tst_Translations::textPaneMenuReadsTheLanguage()
         entries << text.section(u'\t', 0, 0);
     const QStringList expected = m_language == QLatin1String("de")
         ? QStringList {"&Rückgängig", "Wieder&herstellen", "&Ausschneiden", "&Kopieren", "Einf&ügen", "Löschen",
-                       "Alles auswählen", "&Suchen …", "Erse&tzen …", "Gehe &zu Zeile …"}
+                       "Alles auswählen", "Zeichensatz", "Konvertieren in", "&Suchen …", "Erse&tzen …",
+                       "Gehe &zu Zeile …"}
         : QStringList {"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "Tout sélectionner",
-                       "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…"};
+                       "Jeu de caractères", "Convertir en", "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…"};
     QCOMPARE(entries, expected);
     // The keys beside our entries are named as Qt names them in the language.
     const QString control = QKeySequence(Qt::CTRL).toString(QKeySequence::NativeText);
@@ -281,6 +284,7 @@ void tst_Translations::notesAndProgressReadTheLanguage()
     QTRY_VERIFY(note->isVisible());
     shown << note->text();
     shown << unheldCharacterNote(U'\u20ac', "ISO-8859-1") << unheldCharacterNote(U'\u0007', "ISO-8859-1");
+    shown << refusedConversionNote(2, U'\u0416', TextCodec("WINDOWS-1252"));
 
     std::atomic<bool> seen = false;
     QTimer reader;

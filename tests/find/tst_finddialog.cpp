@@ -762,9 +762,13 @@ void tst_FindDialog::theContextMenuOpensEachDialog()
         if (!menu)
             return;
         const QList<QAction*> actions = menu->actions();
+        // The room's group comes after the pane's own entries, behind a separator of its own.
         const qsizetype selectAll = actions.indexOf(menu->findChild<QAction*>(QStringLiteral("select-all")));
-        for (const QAction* action : actions.mid(selectAll + 1, 4))
-            group << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+        const qsizetype find = actions.indexOf(menu->findChild<QAction*>(QStringLiteral("find")));
+        if (selectAll >= 0 && find > selectAll) {
+            for (const QAction* action : actions.mid(find - 1, 4))
+                group << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+        }
         QAction* chosen = menu->findChild<QAction*>(entry);
         QCOMPARE(chosen->text(), text);
         menu->close();
