@@ -84,7 +84,8 @@ FindDialog::FindDialog(QWidget* parent)
     m_down->setChecked(true);
     m_findNext->setDefault(true);
     m_status->setObjectName(QStringLiteral("status"));
-    m_status->setAccessibleName(tr("Status"));
+    // Its name is its text, so that a screen reader reads the status itself.
+    m_status->setAccessibleDescription(tr("Status"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     // The in-selection option is Replace All's alone.
@@ -206,10 +207,8 @@ void FindDialog::showStatus(const QString& text)
 {
     if (m_status->text() == text)
         return;
+    // A label named by its text tells screen readers of the new name itself.
     m_status->setText(text);
-    // Screen readers hear the status as it changes, as they hear a status bar.
-    QAccessibleEvent event(m_status, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
 }
 
 QString FindDialog::status() const
