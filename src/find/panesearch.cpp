@@ -15,17 +15,13 @@
 #include "textpane/backgroundload.h"
 #include "textpane/shortcuttext.h"
 #include "textpane/textpane.h"
+#include "textpane/utf16units.h"
 #include "textpane/unheldcharacter.h"
 
 namespace {
 
 // A selection the dialog starts with: one short line, as a search is typed.
 constexpr TextBuffer::Offset longestProposal = 256;
-
-std::u16string_view units(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-}
 
 // The progress box belongs to the main window, which the window manager activates when it goes:
 // the dialog that was active gets the keys back, so that Escape and Enter still reach it.
@@ -59,7 +55,7 @@ PaneSearch::PaneSearch(TextPane& pane)
     pane.installEventFilter(this);
     pane.setHighlights([this](Offset from, Offset to) { return highlightsIn(from, to); });
     connect(m_count, &BackgroundCount::counted, this, &PaneSearch::counted);
-    connect(m_count, &BackgroundCount::failed, this, &PaneSearch::tell);
+    connect(m_count, &BackgroundCount::failed, this, qOverload<const QString&>(&PaneSearch::tell));
     const auto textChanged = [this] {
         if (m_goToLine)
             m_goToLine->setLineCount(m_pane.buffer().lineCount());
@@ -182,7 +178,7 @@ void PaneSearch::showFind(bool replacing)
 
 std::string PaneSearch::encoded(const QString& text) const
 {
-    return m_pane.codec().encode(units(text));
+    return m_pane.codec().encode(utf16Units(text));
 }
 
 bool PaneSearch::prepare()
@@ -201,13 +197,7 @@ bool PaneSearch::prepare()
             return false;
         m_search = std::make_shared<const TextSearch>(std::move(query), m_pane.codec());
     } catch (const SearchError& error) {
-        QString where;
-        if (error.offset()) {
-            const std::string typed = encoded(dialog.findText());
-            const std::size_t before = m_pane.codec().decode(typed.substr(0, *error.offset())).size();
-            where = tr(" (at character %1)").arg(before + 1);
-        }
-        tell(QString::fromStdString(error.what()) + where);
+        tell(error, dialog.findText());
         return false;
     }
     return true;
@@ -276,7 +266,7 @@ void PaneSearch::find(bool up)
             },
             m_pane.window(), tr("Searching ..."));
     } catch (const SearchError& error) {
-        tell(QString::fromStdString(error.what()));
+        tell(error);
         return;
     } catch (const EAbort&) {
         return;
@@ -327,8 +317,8 @@ std::optional<std::string> PaneSearch::replacementBytes()
 {
     const QString typed = m_find->replaceText();
     const TextCodec& codec = m_pane.codec();
-    std::optional<char32_t> unheld = codec.firstUnheld(units(typed));
-    std::string replacement = codec.encode(units(typed));
+    std::optional<char32_t> unheld = codec.firstUnheld(utf16Units(typed));
+    std::string replacement = codec.encode(utf16Units(typed));
     // A regular expression's replacement is a template with escapes of its own.
     if (!unheld && m_find->escapeSequences() && !m_find->regularExpression()) {
         replacement = expandEscapes(replacement, [&](char32_t codePoint) {
@@ -367,7 +357,7 @@ void PaneSearch::replaceOne()
             });
         }
     } catch (const SearchError& error) {
-        tell(QString::fromStdString(error.what()));
+        tell(error);
         return;
     }
     find(m_find->searchesUp());
@@ -429,7 +419,7 @@ void PaneSearch::replaceAllMatches()
             return TextBuffer::HistoryStep {after, from, to - from, end - from};
         });
     } catch (const SearchError& error) {
-        tell(QString::fromStdString(error.what()));
+        tell(error);
         return;
     } catch (const EAbort&) {
         return;
@@ -437,6 +427,17 @@ void PaneSearch::replaceAllMatches()
     m_shownMatch.reset();
     tell(*replaced == 0 ? tr("No match") : tr("Replaced %1").arg(groupedNumber(*replaced)));
     m_replacedTold = *replaced > 0;
+}
+
+void PaneSearch::tell(const SearchError& error, const QString& typed)
+{
+    QString text = QString::fromStdString(error.what());
+    if (error.offset() && !typed.isEmpty()) {
+        const std::string bytes = encoded(typed);
+        const std::size_t before = m_pane.codec().decode(bytes.substr(0, *error.offset())).size();
+        text += tr(" (at character %1)").arg(before + 1);
+    }
+    tell(text);
 }
 
 void PaneSearch::tell(const QString& text)

@@ -1,4 +1,5 @@
 #include "linelayout.h"
+#include "textpane/utf16units.h"
 
 #include <algorithm>
 #include <string>
@@ -49,7 +50,7 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
 {
     m_decoded = QString(qsizetype(bytes.size()), Qt::Uninitialized);
     m_decoded.resize(qsizetype(codec.decode(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(m_decoded.data()))));
-    m_offsets = unitBytes.offsets({reinterpret_cast<const char16_t*>(m_decoded.utf16()), std::size_t(m_decoded.size())});
+    m_offsets = unitBytes.offsets(utf16Units(m_decoded));
 
     if (!preedit.isEmpty() && preeditByte >= 0) {
         m_preeditUnit = unitOf(std::uint64_t(preeditByte));

@@ -1,4 +1,5 @@
 #include "textclipboard.h"
+#include "textpane/utf16units.h"
 
 #include <QMimeData>
 
@@ -126,7 +127,7 @@ std::optional<ClipboardPaste> pasteFromClipboard(const QMimeData& data, const Te
     if (!offersText(formats))
         return std::nullopt;
     const QString text = data.text();
-    return encoded(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())), codec);
+    return encoded(utf16Units(text), codec);
 }
 
 bool clipboardHasText(const QMimeData* data)

@@ -20,6 +20,7 @@
 #include <QTextBoundaryFinder>
 
 #include "textpane/backgroundload.h"
+#include "textpane/utf16units.h"
 #include "caretblink.h"
 #include "caretnote.h"
 #include "panecursor.h"
@@ -39,8 +40,22 @@ namespace {
 
 // Space between the pane's edges and its text, as Qt's text documents keep.
 constexpr int margin = 4;
+// The matches the search marks: olive under the red text, apart from the selection's colour.
+constexpr QRgb foundBackground = qRgb(0x80, 0x80, 0x00);
+// A box's label is set smaller than the text, so that two hex digits fit where one character
+// stands, but never below a size that still reads.
+constexpr qreal boxLabelScale = 0.7;
+constexpr qreal smallestBoxLabelPoints = 4.0;
 // How often a drag past the pane's edge scrolls it by a row.
 constexpr int autoScrollMs = 50;
+
+QFont boxLabelFont(const QFont& textFont)
+{
+    QFont font = textFont;
+    font.setBold(false);
+    font.setPointSizeF(std::max(smallestBoxLabelPoints, textFont.pointSizeF() * boxLabelScale));
+    return font;
+}
 
 std::string fileSystemPath(const QString& path)
 {
@@ -55,11 +70,6 @@ bool isZoomKey(const QKeyEvent& event)
     if (key == Qt::Key_Plus)
         return modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
     return modifiers == Qt::ControlModifier && (key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_0);
-}
-
-std::u16string_view units(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
 }
 
 }
@@ -138,7 +148,7 @@ QString TextPane::text() const
 
 void TextPane::setText(const QString& text)
 {
-    replaceAll(TextBuffer::fromBytes(m_codec.encode(units(text))));
+    replaceAll(TextBuffer::fromBytes(m_codec.encode(utf16Units(text))));
 }
 
 bool TextPane::loadFromFile(const QString& path)
@@ -342,7 +352,7 @@ void TextPane::edit(Offset from, Offset to, std::string_view bytes, TextBuffer::
 
 bool TextPane::holdsAll(const QString& text)
 {
-    const std::optional<char32_t> unheld = m_codec.firstUnheld(units(text));
+    const std::optional<char32_t> unheld = m_codec.firstUnheld(utf16Units(text));
     if (unheld)
         m_note->showBy(cursorRect(), unheldCharacterNote(*unheld, m_codec.charsetName()));
     return !unheld;
@@ -352,7 +362,7 @@ void TextPane::typeText(const QString& text)
 {
     if (!holdsAll(text))
         return;
-    edit(m_cursor.start(), m_cursor.end(), m_codec.encode(units(text)), TextBuffer::EditKind::Typing);
+    edit(m_cursor.start(), m_cursor.end(), m_codec.encode(utf16Units(text)), TextBuffer::EditKind::Typing);
 }
 
 void TextPane::insertBytes(std::string_view bytes)
@@ -524,9 +534,7 @@ void TextPane::relayout()
     format.width = std::max(1, viewport()->width() - 2 * margin);
     const QFontMetricsF metrics(format.font, viewport());
     format.rowHeight = std::max(1, int(std::ceil(metrics.height())));
-    QFont boxFont = format.font;
-    boxFont.setBold(false);
-    boxFont.setPointSizeF(std::max(4.0, format.font.pointSizeF() * 0.7));
+    const QFont boxFont = boxLabelFont(format.font);
     format.boxWidth = QFontMetricsF(boxFont, viewport()).horizontalAdvance(QStringLiteral("DD")) + 4;
     format.standInWidth = metrics.horizontalAdvance(QChar(0x00a0));
     m_layout.setFormat(format);
@@ -683,9 +691,7 @@ void TextPane::paintEvent(QPaintEvent* event)
     const RowPos caretRow = m_layout.rowOf(m_cursor.position());
     // Where a drag over the pane would drop its text.
     const RowPos dropRow = m_dropCaret ? m_layout.rowOf(*m_dropCaret) : RowPos{};
-    QFont boxFont = format.font;
-    boxFont.setBold(false);
-    boxFont.setPointSizeF(std::max(4.0, format.font.pointSizeF() * 0.7));
+    const QFont boxFont = boxLabelFont(format.font);
     QTextCharFormat selected;
     const bool shownInactive = m_selectionShownInactive && !isActiveWindow();
     // The active selection's colours, dimmed as an inactive selection is, so that it stands
@@ -705,7 +711,7 @@ void TextPane::paintEvent(QPaintEvent* event)
         found = m_highlights(m_layout.pieceStart(m_top.line, m_top.piece), end);
     }
     QTextCharFormat foundFormat;
-    foundFormat.setBackground(QColor(0x80, 0x80, 0x00));
+    foundFormat.setBackground(QColor(foundBackground));
 
     painter.setPen(palette().color(QPalette::Text));
     RowPos row = m_top;
@@ -1160,7 +1166,7 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event)
             from = caret.pieceStart + caret.laid.byteOf(first);
             to = caret.pieceStart + caret.laid.byteOf(last);
         }
-        edit(from, to, m_codec.encode(units(event->commitString())), TextBuffer::EditKind::Typing);
+        edit(from, to, m_codec.encode(utf16Units(event->commitString())), TextBuffer::EditKind::Typing);
     }
     if (!event->preeditString().isEmpty()) {
         m_preedit = event->preeditString();

@@ -1,4 +1,5 @@
 #include "textpaneaccessible.h"
+#include "textpane/utf16units.h"
 #include "textpane/textpaneaccessibility.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ Offset TextPaneAccessible::byteOf(int offset) const { return m_map.byteOf(Offset
 
 std::string TextPaneAccessible::encode(const QString& text) const
 {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    const std::u16string_view units = utf16Units(text);
     return normaliseLineBreaks(pane().codec().encode(units));
 }
 
@@ -270,7 +271,7 @@ void TextPaneAccessible::insertText(int offset, const QString& text)
 // the note by the caret names it.
 void TextPaneAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    const std::u16string_view units = utf16Units(text);
     if (const std::optional<char32_t> unheld = pane().codec().firstUnheld(units)) {
         pane().showNote(unheldCharacterNote(*unheld, pane().codec().charsetName()));
         return;

@@ -15,6 +15,7 @@ class QMenu;
 class FindDialog;
 class GoToLineDialog;
 class TextPane;
+class SearchError;
 class TextSearch;
 
 // The text pane's keys for finding, replacing and going to a line, and the dialogs that ask
@@ -60,6 +61,8 @@ private:
     void startCount(std::optional<Offset> matchStart);
     void counted(Offset total, Offset before);
     void tell(const QString& text);
+    // A search that cannot be done, told with the character of `typed` (the pattern) it stopped at.
+    void tell(const SearchError& error, const QString& typed = {});
     std::string encoded(const QString& text) const;
     std::vector<ByteSpan> highlightsIn(Offset from, Offset to) const;
 

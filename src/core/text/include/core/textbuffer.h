@@ -30,10 +30,10 @@ struct TextSelection {
     friend bool operator==(const TextSelection&, const TextSelection&) = default;
 };
 
-// The text pane's text as bytes in the effects file's own encoding, every line break CR LF.
+// The effects file's text as bytes in the file's own encoding, every line break CR LF.
 // Positions are byte offsets; a line is the bytes between two CR LF pairs (the pair belongs to
 // the line it ends; a lone LF, which only an edit that splits a pair can leave, ends a line
-// by itself). Nothing here decodes: the pane decodes what it shows through TextCodec.
+// by itself). Nothing here decodes: what shows the text decodes it through TextCodec.
 //
 // Edits go through insert/remove/replace, each recorded for undo as an operation, never as a
 // copy of the text.
