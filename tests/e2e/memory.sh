@@ -26,16 +26,24 @@ xdotool key Tab
 xdotool type --delay 2 "$(printf 'b%.0s' $(seq 200))"
 xdotool key alt+a
 # First the progress box "Replacing ...", then in its place the error box, a window of its own
-# with the same title: Enter dismisses it.
+# with the same title: Enter dismisses it. On a fast machine the Replace All may fail before its
+# progress box is due, and the first box to show is the error box itself.
 box_id() { xdotool search --onlyvisible --name "$(title_pattern "$TITLE")" 2>/dev/null | head -n1 || true; }
 n=0
-until progress=$(box_id) && [ -n "$progress" ]; do
-    sleep 0.05; n=$((n + 1)); [ $n -lt 600 ] || fail "no progress box"
+until first=$(box_id) && [ -n "$first" ]; do
+    sleep 0.05; n=$((n + 1)); [ $n -lt 600 ] || fail "no box after Replace All"
 done
 n=0
-until box=$(box_id) && [ -n "$box" ] && [ "$box" != "$progress" ]; do
-    sleep 0.1; n=$((n + 1)); [ $n -lt 600 ] || fail "no box told of the memory"
+box=""
+while [ $n -lt 150 ]; do
+    current=$(box_id)
+    if [ -n "$current" ] && [ "$current" != "$first" ]; then box=$current; break; fi
+    sleep 0.1; n=$((n + 1))
 done
+if [ -z "$box" ]; then
+    box=$(box_id)
+    [ "$box" = "$first" ] || fail "no box told of the memory"
+fi
 settle 1
 kill -0 "$PROGRAM_PID" || fail "the program ended"
 xdotool key Return
