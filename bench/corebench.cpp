@@ -264,7 +264,7 @@ void convertToUtf8(benchmark::State& state)
 {
     const std::size_t size = 100 * MB;
     TextBuffer buffer;
-    buffer.replaceAll(readEffectsFile(westernFile(size)));
+    buffer.takeLoaded(readEffectsFile(westernFile(size)));
     const TextCodec from("WINDOWS-1252");
     const TextCodec to("UTF-8");
     double undoSeconds = 0;
@@ -307,7 +307,7 @@ TextBuffer& loadedBuffer()
 {
     static TextBuffer buffer;
     if (buffer.empty())
-        buffer.replaceAll(readEffectsFile(crLfFile(100 * MB)));
+        buffer.takeLoaded(readEffectsFile(crLfFile(100 * MB)));
     return buffer;
 }
 
@@ -315,7 +315,7 @@ TextBuffer& loadedBuffer()
 void bufferRandomEdits(benchmark::State& state)
 {
     TextBuffer buffer;
-    buffer.replaceAll(readEffectsFile(crLfFile(100 * MB)));
+    buffer.takeLoaded(readEffectsFile(crLfFile(100 * MB)));
     std::mt19937_64 random(1);
     for (auto _ : state) {
         const TextBuffer::Offset at = random() % buffer.size();
@@ -356,7 +356,7 @@ void bufferDeleteAllUndo(benchmark::State& state)
 void bufferSave(benchmark::State& state)
 {
     TextBuffer buffer;
-    buffer.replaceAll(readEffectsFile(crLfFile(100 * MB)));
+    buffer.takeLoaded(readEffectsFile(crLfFile(100 * MB)));
     if (state.range(0) != 0)
         buffer.insert(buffer.size() / 2, "an edit\r\n");
     for (auto _ : state) {
@@ -405,7 +405,7 @@ void bufferPeakMemory(benchmark::State& state)
         const std::uint64_t before = statusKilobytes("VmRSS:");
         {
             TextBuffer buffer;
-            buffer.replaceAll(readEffectsFile(path));
+            buffer.takeLoaded(readEffectsFile(path));
             state.counters["lines"] = double(buffer.lineCount());
         }
         perByte = double(statusKilobytes("VmHWM:") - before) * 1024 / double(100 * MB);
@@ -474,7 +474,7 @@ TextBuffer& searchBuffer(bool edited)
     static TextBuffer randomlyEdited;
     TextBuffer& buffer = edited ? randomlyEdited : plain;
     if (buffer.empty()) {
-        buffer.replaceAll(readEffectsFile(settingsFile(searchSize())));
+        buffer.takeLoaded(readEffectsFile(settingsFile(searchSize())));
         std::mt19937_64 random(7);
         for (int i = 0; edited && i < 100000; ++i) {
             const TextBuffer::Offset at = random() % buffer.size();
@@ -551,7 +551,7 @@ void searchReplaceAll(benchmark::State& state)
 {
     const std::size_t size = state.range(0) == 0 ? 100 * MB : searchSize();
     TextBuffer buffer;
-    buffer.replaceAll(readEffectsFile(settingsFile(size)));
+    buffer.takeLoaded(readEffectsFile(settingsFile(size)));
     TextSearch search(SearchQuery{"key=", true, false, false}, TextCodec("UTF-8"));
     search.setParallelism(threadsOf(state.range(1)));
     double undoSeconds = 0;

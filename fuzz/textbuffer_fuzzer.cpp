@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextBuffer buffer;
     TextBufferModel model;
     const std::string start = input.bytes(input.byte());
-    buffer.replaceAll(TextBuffer::fromBytes(start));
-    model.replaceAll(normaliseLineBreaksReference(start));
+    buffer.takeLoaded(TextBuffer::fromBytes(start));
+    model.takeLoaded(normaliseLineBreaksReference(start));
     std::uint64_t probe = size;
     while (!input.atEnd()) {
         const unsigned choice = input.byte();

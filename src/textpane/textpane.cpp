@@ -148,7 +148,7 @@ QString TextPane::text() const
 
 void TextPane::setText(const QString& text)
 {
-    replaceAll(TextBuffer::fromBytes(m_codec.encode(utf16Units(text))));
+    takeLoaded(TextBuffer::fromBytes(m_codec.encode(utf16Units(text))));
 }
 
 bool TextPane::loadFromFile(const QString& path)
@@ -189,13 +189,13 @@ void TextPane::replaceText(TextBuffer::Loaded loaded)
 {
     if (m_buffer.holds(loaded))
         return;
-    replaceAll(std::move(loaded));
+    takeLoaded(std::move(loaded));
 }
 
-void TextPane::replaceAll(TextBuffer::Loaded loaded)
+void TextPane::takeLoaded(TextBuffer::Loaded loaded)
 {
     const bool hadSelection = hasSelection();
-    m_buffer.replaceAll(std::move(loaded));
+    m_buffer.takeLoaded(std::move(loaded));
     m_conversions.clear();
     m_layout.clear();
     m_preedit.clear();

@@ -263,7 +263,7 @@ void tst_LargeText::theReadGivesWhatADirectReadGives()
     write("effects.fxp", file);
     const std::string path = QFile::encodeName(this->path("effects.fxp")).toStdString();
     TextBuffer direct;
-    direct.replaceAll(readEffectsFile(path));
+    direct.takeLoaded(readEffectsFile(path));
 
     bool boxShown = false;
     TextBuffer background;
@@ -278,9 +278,9 @@ void tst_LargeText::theReadGivesWhatADirectReadGives()
             boxShown = true;
             held.release();
         });
-        background.replaceAll(readInBackground(slowRead, m_form.get()));
+        background.takeLoaded(readInBackground(slowRead, m_form.get()));
     } else {
-        background.replaceAll(loadEffectsText(path, std::nullopt, m_form.get()).loaded);
+        background.takeLoaded(loadEffectsText(path, std::nullopt, m_form.get()).loaded);
     }
     QCOMPARE(boxShown, underTheBox);
     QCOMPARE(QByteArray::fromStdString(background.text()), QByteArray::fromStdString(direct.text()));
@@ -317,7 +317,7 @@ void tst_LargeText::theWindowIsBlockedOnlyWhileTheBoxIsUp()
             [&] { held.release(); });
     });
     TextBuffer buffer;
-    buffer.replaceAll(readInBackground(held.road(), m_form.get()));
+    buffer.takeLoaded(readInBackground(held.road(), m_form.get()));
     QCOMPARE(QByteArray::fromStdString(buffer.text()), QByteArray("loaded"));
     QCOMPARE(watcher.blocker, QStringLiteral("ProgressBox, application modal"));
     QCOMPARE(watcher.textWhileBlocked, QStringLiteral("before"));

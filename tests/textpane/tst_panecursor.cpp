@@ -17,7 +17,7 @@ using Offset = TextBuffer::Offset;
 struct LaidText {
     explicit LaidText(const QByteArray& bytes, qreal columns = 1000) : codec("UTF-8"), layout(buffer, codec)
     {
-        buffer.replaceAll(TextBuffer::fromBytes({bytes.constData(), std::size_t(bytes.size())}));
+        buffer.takeLoaded(TextBuffer::fromBytes({bytes.constData(), std::size_t(bytes.size())}));
         LayoutFormat format;
         format.font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         const QFontMetricsF metrics(format.font);

@@ -135,7 +135,7 @@ private:
         m_pane.replaceText(TextBuffer::fromBytes(bytes));
         const std::string text = normaliseLineBreaksReference(bytes);
         if (text != m_model.text) {
-            m_model.replaceAll(text);
+            m_model.takeLoaded(text);
             m_expectedCaret = 0;
         }
     }

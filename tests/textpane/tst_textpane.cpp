@@ -993,7 +993,7 @@ void tst_TextPane::movingTheSelection()
     QFETCH(int, selectionStart);
     QFETCH(int, selectionEnd);
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("one two three"));
+    buffer.takeLoaded(TextBuffer::fromBytes("one two three"));
     const std::optional<TextDrop> drop = movedTo(buffer, Offset(from), Offset(to), Offset(at));
     QCOMPARE(drop.has_value(), !expected.isEmpty());
     if (!drop)

@@ -62,7 +62,7 @@ void tst_TextUnitMap::agreesWithTheWholeDecoded()
     QFETCH(QByteArray, text);
     const TextCodec codec(charset.toStdString());
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(std::string_view(text.constData(), std::size_t(text.size()))));
+    buffer.takeLoaded(TextBuffer::fromBytes(std::string_view(text.constData(), std::size_t(text.size()))));
     const std::string bytes = buffer.text();
     const TextUnitMap map(buffer, codec);
 
@@ -86,7 +86,7 @@ void tst_TextUnitMap::keepsInStepWithEdits()
 {
     const TextCodec codec("UTF-8");
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(largeText()));
+    buffer.takeLoaded(TextBuffer::fromBytes(largeText()));
     TextUnitMap map(buffer, codec);
     QVERIFY(!map.edited(0, 0, 0));  // nothing counted yet: nothing to keep in step
     map.units();
@@ -140,7 +140,7 @@ void tst_TextUnitMap::anEditAtACutJoinsTheBytesAround()
     QFETCH(QByteArray, inserted);
     const TextCodec codec("UTF-8");
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(text.toStdString()));
+    buffer.takeLoaded(TextBuffer::fromBytes(text.toStdString()));
     TextUnitMap map(buffer, codec);
     const Offset unitsBefore = map.units();
 

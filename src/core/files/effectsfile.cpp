@@ -395,7 +395,7 @@ bool loadEffectsFile(TextBuffer& text, const std::string& path)
     TextBuffer::Loaded loaded = readEffectsFile(path);
     if (text.holds(loaded))
         return false;
-    text.replaceAll(std::move(loaded));
+    text.takeLoaded(std::move(loaded));
     return true;
 }
 

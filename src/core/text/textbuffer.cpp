@@ -430,36 +430,29 @@ bool TextBuffer::canUndo() const noexcept { return !m_state->undo.empty(); }
 std::uint64_t TextBuffer::undoStepId() const noexcept { return m_state->undo.empty() ? 0 : m_state->undo.back().id; }
 bool TextBuffer::canRedo() const noexcept { return !m_state->redo.empty(); }
 
-std::optional<TextBuffer::HistoryStep> TextBuffer::undo()
-{
-    State& state = *m_state;
-    if (state.undo.empty())
-        return std::nullopt;
-    makeRoomForOne(state.redo);
-    const Step& step = state.undo.back();
-    const Edit& edit = step.edit;
-    state.tree.replace(edit.at, edit.at + edit.insertedBytes, edit.removed);
-    const HistoryStep undone{step.before, edit.at, edit.insertedBytes, edit.removedBytes};
-    state.redo.push_back(std::move(state.undo.back()));
-    state.undo.pop_back();
-    state.groupOpen = false;
-    return undone;
-}
+std::optional<TextBuffer::HistoryStep> TextBuffer::undo() { return undoOrRedo(true); }
+std::optional<TextBuffer::HistoryStep> TextBuffer::redo() { return undoOrRedo(false); }
 
-std::optional<TextBuffer::HistoryStep> TextBuffer::redo()
+// Undo and redo are one move in opposite directions: the last step of one stack swaps its
+// pieces back into the text and goes onto the other stack.
+std::optional<TextBuffer::HistoryStep> TextBuffer::undoOrRedo(bool undo)
 {
     State& state = *m_state;
-    if (state.redo.empty())
+    std::vector<Step>& from = undo ? state.undo : state.redo;
+    std::vector<Step>& to = undo ? state.redo : state.undo;
+    if (from.empty())
         return std::nullopt;
-    makeRoomForOne(state.undo);
-    const Step& step = state.redo.back();
+    makeRoomForOne(to);
+    const Step& step = from.back();
     const Edit& edit = step.edit;
-    state.tree.replace(edit.at, edit.at + edit.removedBytes, edit.inserted);
-    const HistoryStep redone{step.after, edit.at, edit.removedBytes, edit.insertedBytes};
-    state.undo.push_back(std::move(state.redo.back()));
-    state.redo.pop_back();
+    const Offset gone = undo ? edit.insertedBytes : edit.removedBytes;
+    const Offset back = undo ? edit.removedBytes : edit.insertedBytes;
+    state.tree.replace(edit.at, edit.at + gone, undo ? edit.removed : edit.inserted);
+    const HistoryStep done{undo ? step.before : step.after, edit.at, gone, back};
+    to.push_back(std::move(from.back()));
+    from.pop_back();
     state.groupOpen = false;
-    return redone;
+    return done;
 }
 
 // Feeds a block builder from `source`, polling `cancelled` between parts.
@@ -567,7 +560,7 @@ bool TextBuffer::holds(const Loaded& loaded) const
 
 // The new text is made whole beside the old one and only then takes its place, so a failure
 // leaves the old text and its history as they were.
-void TextBuffer::replaceAll(Loaded loaded)
+void TextBuffer::takeLoaded(Loaded loaded)
 {
     auto state = std::make_unique<State>();
     state->nextStepId = m_state->nextStepId;

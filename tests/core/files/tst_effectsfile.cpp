@@ -336,7 +336,7 @@ void tst_EffectsFile::loadsAndSavesGoldenFiles()
     const TextCodec codec(charset.toStdString());
 
     TextBuffer buffer;
-    buffer.replaceAll(readEffectsFile(local(input)));
+    buffer.takeLoaded(readEffectsFile(local(input)));
     const std::string bytes = buffer.text();
     QCOMPARE(QByteArray::fromStdString(bytes), expected);
     const std::string saved = codec.encode(codec.decode(bytes));

@@ -122,7 +122,7 @@ void tst_EffectsText::readsInChunks()
     QVERIFY(std::is_sorted(reported.begin(), reported.end()));
     QCOMPARE(reported.back(), Offset(bytes.size()));
     TextBuffer buffer;
-    buffer.replaceAll(readEffectsFile(path.toStdString()));
+    buffer.takeLoaded(readEffectsFile(path.toStdString()));
     const std::string expected = normaliseLineBreaksReference(bytesOf(bytes));
     QVERIFY(buffer.text() == expected);
     QCOMPARE(buffer.lineCount(), Offset(std::count(expected.begin(), expected.end(), '\n') + 1));
@@ -147,7 +147,7 @@ void tst_EffectsText::fileGrowingWhileReadIsReadAsOpened()
     const TextBuffer::Loaded loaded = readEffectsFile(path.toStdString(), nullptr, appendMore);
     QVERIFY(loaded.truncated());
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(bytesOf(opened)));
+    buffer.takeLoaded(TextBuffer::fromBytes(bytesOf(opened)));
     QVERIFY(buffer.holds(loaded));
 
     QVERIFY(!readEffectsFile(path.toStdString()).truncated());
@@ -156,7 +156,7 @@ void tst_EffectsText::fileGrowingWhileReadIsReadAsOpened()
 void tst_EffectsText::failedReadLeavesTheTextAlone()
 {
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("kept\r\n"));
+    buffer.takeLoaded(TextBuffer::fromBytes("kept\r\n"));
     buffer.insert(4, "!", Kind::Typing);
     const QTemporaryDir folder;
     const std::string missing = folder.filePath("missing.fxp").toStdString();
@@ -172,14 +172,14 @@ void tst_EffectsText::cancelledReadLeavesTheTextAlone()
     const QString path = folder.filePath("large.fxp");
     writeFile(path, QByteArray(3 * 1024 * 1024, 'x'));
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("kept"));
+    buffer.takeLoaded(TextBuffer::fromBytes("kept"));
     std::atomic<bool> cancelled = false;
     int parts = 0;
     const auto cancelAfterOnePart = [&](Offset, Offset) {
         ++parts;
         cancelled = true;
     };
-    QVERIFY_THROWS_EXCEPTION(EAbort, buffer.replaceAll(readEffectsFile(path.toStdString(), &cancelled, cancelAfterOnePart)));
+    QVERIFY_THROWS_EXCEPTION(EAbort, buffer.takeLoaded(readEffectsFile(path.toStdString(), &cancelled, cancelAfterOnePart)));
     QCOMPARE(parts, 1);
     QCOMPARE(buffer.text(), std::string("kept"));
 }
@@ -194,10 +194,10 @@ void tst_EffectsText::fileBeyondMemoryIsRefusedUnread()
     QVERIFY(file.resize(qint64(1) << 40));
     file.close();
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("kept"));
+    buffer.takeLoaded(TextBuffer::fromBytes("kept"));
     bool progressed = false;
     try {
-        buffer.replaceAll(readEffectsFile(path.toStdString(), nullptr, [&](Offset, Offset) { progressed = true; }));
+        buffer.takeLoaded(readEffectsFile(path.toStdString(), nullptr, [&](Offset, Offset) { progressed = true; }));
         QFAIL("a tebibyte was read");
     } catch (const Exception& failure) {
         QCOMPARE(QString(failure.what()), QString("Text exceeds memo capacity"));
@@ -254,7 +254,7 @@ void tst_EffectsText::typedCharactersSaveAsTheirOwnBytes()
     const QString path = folder.filePath("typed.fxp");
 
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("a\r\nb"));
+    buffer.takeLoaded(TextBuffer::fromBytes("a\r\nb"));
     buffer.insert(1, codec.encode(unitsOf(typed)), TextBuffer::EditKind::Typing);
     writeEffectsFile(path.toStdString(), buffer);
     QCOMPARE(contentsOf(path), "a" + saved + "\r\nb");
@@ -306,7 +306,7 @@ void tst_EffectsText::readsInTheSetItsBytesTell()
     EffectsText read = readEffectsText(path.toStdString(), codec);
     QCOMPARE(QString::fromStdString(read.codec.charsetName()), charset);
     TextBuffer text;
-    text.replaceAll(std::move(read.loaded));
+    text.takeLoaded(std::move(read.loaded));
     QCOMPARE(arrayOf(text.text()), held);
 }
 
@@ -337,7 +337,7 @@ void tst_EffectsText::unicodeTextsComeBackInTheirOwnForm()
     writeFile(path, file);
     EffectsText read = readEffectsText(path.toStdString(), std::nullopt);
     TextBuffer text;
-    text.replaceAll(std::move(read.loaded));
+    text.takeLoaded(std::move(read.loaded));
     const QString copy = dir.filePath("copy.fxp");
     writeEffectsText(copy.toStdString(), text, read.codec);
     QCOMPARE(contentsOf(copy), saved);
@@ -351,13 +351,13 @@ void tst_EffectsText::editsAreWrittenInTheTextsSet()
     writeFile(path, QByteArray("\xff\xfe" "a\0", 4));
     EffectsText read = readEffectsText(path.toStdString(), std::nullopt);
     TextBuffer text;
-    text.replaceAll(std::move(read.loaded));
+    text.takeLoaded(std::move(read.loaded));
     text.insert(text.size(), read.codec.encode(u"\u00fc\u20ac"), Kind::Typing);
     writeEffectsText(path.toStdString(), text, read.codec);
     QCOMPARE(contentsOf(path), QByteArray("\xff\xfe" "a\0\xfc\0\xac\x20", 8));
 
     const TextCodec western = *TextCodec::find("WINDOWS-1252");
-    text.replaceAll(TextBuffer::fromBytes("Gr\xfcn"));
+    text.takeLoaded(TextBuffer::fromBytes("Gr\xfcn"));
     text.insert(text.size(), western.encode(u"\u00fc\u20ac"), Kind::Typing);
     writeEffectsText(path.toStdString(), text, western);
     QCOMPARE(contentsOf(path), QByteArray("Gr\xfcn\xfc\x80"));

@@ -293,7 +293,7 @@ QString runSearchSession(std::uint64_t seed)
 {
     std::mt19937_64 random(seed);
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(randomText(random, random() % 400)));
+    buffer.takeLoaded(TextBuffer::fromBytes(randomText(random, random() % 400)));
     editAtRandom(random, buffer, int(random() % 60));
     for (int i = 0; i < 8; ++i) {
         const RandomQuery q = randomQuery(random, buffer.text());
@@ -318,7 +318,7 @@ std::vector<ByteSpan> allMatches(const TextSearch& search, const TextBuffer& buf
 // A buffer holding `text` in pieces of `pieceSize` bytes, typed one after another.
 void fillInPieces(TextBuffer& buffer, const std::string& text, std::size_t pieceSize)
 {
-    buffer.replaceAll(TextBuffer::fromBytes(""));
+    buffer.takeLoaded(TextBuffer::fromBytes(""));
     if (pieceSize == 0)
         pieceSize = text.size();
     for (std::size_t at = text.size(); at > 0;) {
@@ -532,7 +532,7 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
         const TextSearch search(SearchQuery{pattern, false, false, false}, utf8);
         const TextSearch reference(SearchQuery{pattern, false, false, true}, utf8);
         TextBuffer whole;
-        whole.replaceAll(TextBuffer::fromBytes(text));
+        whole.takeLoaded(TextBuffer::fromBytes(text));
         const auto expected = allMatches(reference, whole);
         QVERIFY(!expected.empty());
         reference.replaceAll(whole, "_");
@@ -653,7 +653,7 @@ void tst_TextSearch::findsTheSameInAnyPieces()
     text += "<" + std::string(200000, 'x') + ">\r\n";
     const TextSearch search(SearchQuery{pattern.toStdString(), true, false, regex}, utf8);
     TextBuffer whole;
-    whole.replaceAll(TextBuffer::fromBytes(text));
+    whole.takeLoaded(TextBuffer::fromBytes(text));
     const auto expected = allMatches(search, whole);
     QVERIFY(!expected.empty());
     for (const std::size_t pieceSize : {std::size_t(7), std::size_t(4093), std::size_t(70000)}) {
@@ -699,7 +699,7 @@ void tst_TextSearch::stopsAtTheMatchLimitAndChangesNothing()
 {
     TextBuffer buffer;
     const std::string text = "ok\r\n" + std::string(40, 'a') + "\r\nok";
-    buffer.replaceAll(TextBuffer::fromBytes(text));
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
     const TextSearch search(SearchQuery{"(a+)+b|ok", true, false, true}, utf8);
     QVERIFY_THROWS_EXCEPTION(SearchError, search.count(buffer));
     QVERIFY_THROWS_EXCEPTION(SearchError, search.replaceAll(buffer, "no"));
@@ -754,12 +754,12 @@ void tst_TextSearch::replacesOneMatchSeenInTheWholeText()
     QCOMPARE(buffer.text(), std::string("ab a[b]"));
     // A non-empty match after an empty one at the same place.
     const TextSearch stars(SearchQuery{"x*", true, false, true}, utf8);
-    buffer.replaceAll(TextBuffer::fromBytes("axxb"));
+    buffer.takeLoaded(TextBuffer::fromBytes("axxb"));
     QCOMPARE(stars.replaceMatch(buffer, "-", ByteSpan{1, 3}), (std::optional<TextBuffer::HistoryStep>({{2, 2}, 1, 2, 1})));
     QCOMPARE(buffer.text(), std::string("a-b"));
     // A match that a scan finds from before where it starts, as \K makes one.
     const TextSearch kept(SearchQuery{"a\\Kb", true, false, true}, utf8);
-    buffer.replaceAll(TextBuffer::fromBytes("ab ab b"));
+    buffer.takeLoaded(TextBuffer::fromBytes("ab ab b"));
     for (const Offset from : {Offset(1), Offset(4)}) {
         const auto match = kept.findNext(buffer, from - 1, false);
         QCOMPARE(match->match, (ByteSpan{from, from + 1}));
@@ -884,7 +884,7 @@ void tst_TextSearch::refusesAMalformedReplacement()
     QFETCH(QByteArray, replacement);
     QFETCH(int, offset);
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("abc"));
+    buffer.takeLoaded(TextBuffer::fromBytes("abc"));
     const TextSearch search(SearchQuery{"(b)", true, false, true}, utf8);
     try {
         search.replaceAll(buffer, replacement.toStdString());
@@ -928,7 +928,7 @@ void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
     const auto attempt = [&] {
         TextBuffer buffer;
         const std::string text(1 << 20, 'a');
-        buffer.replaceAll(TextBuffer::fromBytes(text));
+        buffer.takeLoaded(TextBuffer::fromBytes(text));
         const TextSearch search(SearchQuery{"a", true, false, false}, utf8);
         const std::string replacement(4096, 'b');
         const std::uint64_t start = statusBytes("VmSize:");
@@ -950,7 +950,7 @@ void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
 void tst_TextSearch::wrapsAndSaysSo()
 {
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("one two one"));
+    buffer.takeLoaded(TextBuffer::fromBytes("one two one"));
     const TextSearch search(SearchQuery{"one", true, false, false}, utf8);
     QCOMPARE(search.findNext(buffer, 1, true), (TextSearch::Found{{8, 11}, false}));
     QCOMPARE(search.findNext(buffer, 9, true), (TextSearch::Found{{0, 3}, true}));
@@ -982,7 +982,7 @@ void tst_TextSearch::countIsCancelledAndReportsProgress()
     for (std::size_t at = 0; at < text.size(); at += 4096)
         text[at] = 'b';
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(text));
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
     for (const bool regex : {false, true}) {
         const TextSearch search(SearchQuery{"b", true, false, regex}, utf8);
         std::atomic<bool> cancelled = false;
@@ -1031,7 +1031,7 @@ void tst_TextSearch::replaceAllMovesTheCaretWithTheText()
     search.setParallelism(Parallelism {threads, spanSize});
     for (TextBuffer::Offset caret = 0; caret <= text.size(); ++caret) {
         TextBuffer buffer;
-        buffer.replaceAll(TextBuffer::fromBytes(text));
+        buffer.takeLoaded(TextBuffer::fromBytes(text));
         TextBuffer::Offset moved = caret;
         QCOMPARE(search.replaceAll(buffer, "xyz", 0, buffer.size(), {caret, caret}, nullptr, {}, &moved),
                  TextBuffer::Offset(50));

@@ -22,7 +22,7 @@ public:
     std::string text;
     Offset caret = 0;  // where the driver types next
 
-    void replaceAll(std::string bytes)
+    void takeLoaded(std::string bytes)
     {
         text = std::move(bytes);
         m_undo.clear();
@@ -261,10 +261,10 @@ inline AppliedStep applyStep(TextBuffer& buffer, TextBufferModel& model, unsigne
     }
     default:
         if (position % 8 == 0) {
-            buffer.replaceAll(TextBuffer::fromBytes(bytes));
-            model.replaceAll(normaliseLineBreaksReference(bytes));
+            buffer.takeLoaded(TextBuffer::fromBytes(bytes));
+            model.takeLoaded(normaliseLineBreaksReference(bytes));
             model.caret = 0;
-            return {"replaceAll"};
+            return {"takeLoaded"};
         }
         buffer.breakUndoGroup();
         model.breakGroup();

@@ -43,8 +43,8 @@ QString runSession(std::uint64_t seed, int steps, int checkEvery = 1, bool reloa
     TextBuffer buffer;
     TextBufferModel model;
     const std::string start = randomBytes(random) + randomBytes(random);
-    buffer.replaceAll(TextBuffer::fromBytes(start));
-    model.replaceAll(normaliseLineBreaksReference(start));
+    buffer.takeLoaded(TextBuffer::fromBytes(start));
+    model.takeLoaded(normaliseLineBreaksReference(start));
     for (int step = 0; step < steps; ++step) {
         const unsigned choice = unsigned(random());
         // An odd position never reloads (see applyStep), so that the text keeps growing.
@@ -149,7 +149,7 @@ void tst_TextBuffer::undoGroups()
     QFETCH(QStringList, edits);
     QFETCH(QStringList, afterEachUndo);
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("hello world"));
+    buffer.takeLoaded(TextBuffer::fromBytes("hello world"));
     for (const QString& edit : edits) {
         const QStringList word = edit.split(' ');
         const auto number = [&](int i) { return Offset(word.at(i).toULongLong()); };
@@ -185,7 +185,7 @@ void tst_TextBuffer::undoGroups()
 void tst_TextBuffer::undoRestoresTheSelectionAndNamesTheSpan()
 {
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("hello world"));
+    buffer.takeLoaded(TextBuffer::fromBytes("hello world"));
     buffer.insert(5, "a", Kind::Typing, {5, 5});
     buffer.insert(6, "b", Kind::Typing, {6, 6});
     // Each step also names the span it changed: at, bytes removed, bytes inserted.
@@ -212,14 +212,14 @@ void tst_TextBuffer::aSnapshotKeepsItsBytesWhateverHappensToTheText()
     std::string expected;
     {
         TextBuffer buffer;
-        buffer.replaceAll(TextBuffer::fromBytes("loaded " + std::string(2000000, 'a') + "\r\nsecond line"));
+        buffer.takeLoaded(TextBuffer::fromBytes("loaded " + std::string(2000000, 'a') + "\r\nsecond line"));
         buffer.insert(7, "typed ", Kind::Typing);
         // Across the loaded block and the typed one, most of what they hold: shared, not copied.
         snapshot = buffer.snapshot(2, buffer.size() - 2);
         expected = buffer.text(2, buffer.size() - 2);
         QCOMPARE(snapshot->pieces().size(), std::size_t(3));
         buffer.remove(0, buffer.size());
-        buffer.replaceAll(TextBuffer::fromBytes("another file"));
+        buffer.takeLoaded(TextBuffer::fromBytes("another file"));
     }
     QVERIFY(snapshot->bytes() == expected);
     QCOMPARE(snapshot->size(), Offset(expected.size()));
@@ -242,7 +242,7 @@ void tst_TextBuffer::aSnapshotSharesTheTextOnlyWhereItIsMostOfIt()
     QFETCH(Offset, to);
     QFETCH(bool, shared);
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes(std::string(1000000, 'x')));
+    buffer.takeLoaded(TextBuffer::fromBytes(std::string(1000000, 'x')));
     const char* text = nullptr;
     buffer.forEachPiece(0, 1, [&](std::string_view piece) {
         text = piece.data();
@@ -345,12 +345,12 @@ void tst_TextBuffer::normalisesWhereverTheSpansEnd()
     QFETCH(QByteArray, bytes);
     const std::string text = bytesOf(bytes);
     TextBuffer whole;
-    whole.replaceAll(TextBuffer::fromBytes(text, Parallelism::single()));
+    whole.takeLoaded(TextBuffer::fromBytes(text, Parallelism::single()));
     QCOMPARE(arrayOf(whole.text()), arrayOf(normaliseLineBreaksReference(text)));
     for (const unsigned threads : {1u, 3u}) {
         for (std::uint64_t span = 1; span <= text.size(); ++span) {
             TextBuffer spread;
-            spread.replaceAll(TextBuffer::fromBytes(text, Parallelism {threads, span}));
+            spread.takeLoaded(TextBuffer::fromBytes(text, Parallelism {threads, span}));
             QCOMPARE(arrayOf(spread.text()), arrayOf(whole.text()));
             QCOMPARE(spread.lineCount(), whole.lineCount());
             for (TextBuffer::Offset line = 0; line < whole.lineCount(); ++line) {
@@ -375,7 +375,7 @@ void tst_TextBuffer::aShortSpanEndsTheText()
             return count;
         };
         TextBuffer buffer;
-        buffer.replaceAll(TextBuffer::fromSpans(text.size(), source, nullptr, {}, Parallelism {2, 3}));
+        buffer.takeLoaded(TextBuffer::fromSpans(text.size(), source, nullptr, {}, Parallelism {2, 3}));
         QCOMPARE(arrayOf(buffer.text()), arrayOf(normaliseLineBreaksReference(text.substr(0, cut))));
     }
 }
@@ -433,10 +433,10 @@ void tst_TextBuffer::keepsTheBytesWhereTheyWereRead()
 void tst_TextBuffer::loadClearsTheHistory()
 {
     TextBuffer buffer;
-    buffer.replaceAll(TextBuffer::fromBytes("old"));
+    buffer.takeLoaded(TextBuffer::fromBytes("old"));
     buffer.insert(3, "er", Kind::Typing);
     QVERIFY(buffer.canUndo());
-    buffer.replaceAll(TextBuffer::fromBytes("new\n"));
+    buffer.takeLoaded(TextBuffer::fromBytes("new\n"));
     QCOMPARE(buffer.text(), std::string("new\r\n"));
     QVERIFY(!buffer.canUndo());
     QVERIFY(!buffer.canRedo());

@@ -182,7 +182,7 @@ private:
 
     void edit(Offset from, Offset to, std::string_view bytes, TextBuffer::EditKind kind);
     void typeText(const QString& text);
-    void replaceAll(TextBuffer::Loaded loaded);
+    void takeLoaded(TextBuffer::Loaded loaded);
     void afterHistoryStep(Offset linesBefore, std::optional<TextBuffer::HistoryStep> step);
     void announceHistory();
     void setPrimarySelection();

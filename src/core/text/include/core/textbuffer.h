@@ -140,10 +140,12 @@ public:
     // Whether the text is byte for byte the loaded one.
     bool holds(const Loaded& loaded) const;
     // The whole text replaced at once by the loaded one; the history is cleared.
-    void replaceAll(Loaded loaded);
+    void takeLoaded(Loaded loaded);
 
 private:
     struct State;
+    std::optional<HistoryStep> undoOrRedo(bool undo);
+
     std::unique_ptr<State> m_state;
 };
 
