@@ -11,6 +11,8 @@
 #include "regexprogram.h"
 #include "regexscanner.h"
 #include "replacementtemplate.h"
+#include "wholewordscanner.h"
+#include "wordcharacters.h"
 
 #include <algorithm>
 #include <mutex>
@@ -212,8 +214,19 @@ struct TextSearch::Matcher {
     // An ASCII literal with k or s ignoring case in UTF-8: looked for so too, and with
     // `program` where the text holds the Kelvin sign or the long s.
     bool foldedWithProgram = false;
+    // A whole-word literal that the literal scan finds: each of its matches is tested for
+    // boundaries with these.
+    std::optional<WordCharacters> words;
 
     std::unique_ptr<SearchScanner> scanner(const PieceSequence& pieces, SearchScanner::Poll poll = {}) const
+    {
+        auto scan = literalScanner(pieces, std::move(poll));
+        if (words)
+            return std::make_unique<WholeWordScanner>(pieces, std::move(scan), *words);
+        return scan;
+    }
+
+    std::unique_ptr<SearchScanner> literalScanner(const PieceSequence& pieces, SearchScanner::Poll poll) const
     {
         if (foldedWithProgram)
             return std::make_unique<FoldedLiteralScanner>(pieces, *folded, *program, std::move(poll));
@@ -393,7 +406,10 @@ TextSearch::TextSearch(SearchQuery query, const TextCodec& codec) : m_matcher(st
     if (!matcher.utf8 && (q.regularExpression || !q.matchCase || q.wholeWord))
         matcher.tables.emplace(codec);
     const std::uint8_t* tables = matcher.tables ? matcher.tables->pcre2() : nullptr;
-    const bool foldedScan = !q.matchCase && !q.wholeWord && !q.regularExpression;
+    const bool foldedScan = !q.matchCase && !q.regularExpression;
+    // Bytes that are no UTF-8 cannot be in a UTF pattern: in UTF-8 text such a literal is
+    // matched byte for byte, folding ASCII only, its words those of ASCII.
+    const bool utf8 = matcher.utf8 && isValidUtf8(q.pattern);
     if (q.regularExpression) {
         matcher.program = std::make_unique<RegexProgram>(q.pattern, q.matchCase, q.wholeWord, matcher.utf8, tables);
     } else if (foldedScan && !matcher.utf8) {
@@ -404,14 +420,15 @@ TextSearch::TextSearch(SearchQuery query, const TextCodec& codec) : m_matcher(st
         matcher.folded.emplace(q.pattern, ByteFolding::ascii());
         matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, true), false, false, true);
         matcher.foldedWithProgram = true;
-    } else if (!q.matchCase || q.wholeWord) {
-        // Bytes that are no UTF-8 cannot be in a UTF pattern: in UTF-8 text such a literal is
-        // matched byte for byte, folding ASCII only.
-        const bool utf8 = matcher.utf8 && isValidUtf8(q.pattern);
-        const ByteFolding* folding = matcher.tables && !q.matchCase ? &matcher.tables->folding() : nullptr;
-        matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, utf8, folding), q.matchCase,
-                                                         q.wholeWord, utf8, tables);
+    } else if (!q.matchCase) {
+        // PCRE2 alone folds the case of letters beyond ASCII; it tests the word boundaries then too.
+        const ByteFolding* folding = matcher.tables ? &matcher.tables->folding() : nullptr;
+        matcher.program = std::make_unique<RegexProgram>(quotedLiteral(q.pattern, utf8, folding), false, q.wholeWord,
+                                                         utf8, tables);
+        return;
     }
+    if (q.wholeWord && !q.regularExpression)
+        matcher.words.emplace(utf8, tables);
 }
 
 TextSearch::~TextSearch() = default;

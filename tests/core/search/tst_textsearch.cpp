@@ -342,6 +342,8 @@ private slots:
     void expandsEscapeSequences();
     void findsWhatAPlainReadingFinds_data();
     void findsWhatAPlainReadingFinds();
+    void findsWholeWordsWherePcre2sBoundariesAre_data();
+    void findsWholeWordsWherePcre2sBoundariesAre();
     void foldsTheKelvinSignAndTheLongSAnywhere();
     void followsTheTextsSet_data();
     void followsTheTextsSet();
@@ -504,6 +506,78 @@ void tst_TextSearch::findsWhatAPlainReadingFinds()
         QCOMPARE(QByteArray::fromStdString(buffer.text()), text);
         QCOMPARE(QString::fromStdString(matchesText(allMatches(search, buffer))).trimmed(), matches);
         QCOMPARE(search.count(buffer), Offset(matches.isEmpty() ? 0 : matches.split(' ').size()));
+    }
+}
+
+void tst_TextSearch::findsWholeWordsWherePcre2sBoundariesAre_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QString>("flags");  // c: ignore case, 8: Windows-1252
+    QTest::addColumn<QString>("matches");
+    QTest::newRow("at the text's start and end") << QByteArray("cat concat cat") << QByteArray("cat") << "" << "0-3 11-14";
+    QTest::newRow("a letter beyond ASCII beside") << QByteArray("\xc3\xa9" "cat cat\xc3\xa9 cat") << QByteArray("cat") << "" << "12-15";
+    QTest::newRow("a sign beyond ASCII beside") << QByteArray("\xe2\x82\xac" "cat cat\xe2\x82\xac") << QByteArray("cat") << "" << "3-6 7-10";
+    QTest::newRow("digits and underscore") << QByteArray("1cat cat_ _cat cat2 cat") << QByteArray("cat") << "" << "20-23";
+    QTest::newRow("a digit beyond ASCII") << QByteArray("\xd9\xa3" "cat cat") << QByteArray("cat") << "" << "6-9";
+    QTest::newRow("candidates that overlap") << QByteArray("aaa aa a aaaa aa") << QByteArray("aa") << "" << "4-6 14-16";
+    QTest::newRow("a whole one inside a candidate that is not") << QByteArray("ba-a-a") << QByteArray("a-a") << "" << "3-6";
+    QTest::newRow("a needle of signs and letters") << QByteArray("a-b -b--b") << QByteArray("-b") << "" << "1-3 4-6 7-9";
+    QTest::newRow("line breaks beside") << QByteArray("cat\r\ncat\rcat\n") << QByteArray("cat") << "" << "0-3 5-8 9-12";
+    QTest::newRow("bytes that are no UTF-8 beside") << QByteArray("\xff" "cat\xff \xc3" "cat \x84" "cat") << QByteArray("cat") << ""
+                                                    << "1-4 7-10 12-15";
+    QTest::newRow("a needle that is no UTF-8") << QByteArray("ba\xff a\xff \xc3\xa9" "a\xff") << QByteArray("a\xff") << "" << "4-6 9-11";
+    QTest::newRow("a needle beyond ASCII") << QByteArray("x\xc3\xa9" "a \xc3\xa9" "a \xc3\xa9" "a\xc3\xa9 \xc3\xa9" "a")
+                                           << QByteArray("\xc3\xa9" "a") << "" << "5-8 15-18";
+    QTest::newRow("Cyrillic words") << QByteArray("\xd0\xba\xd0\xbe\xd1\x82 \xd0\xba\xd0\xbe\xd1\x82\xd0\xb8\xd0\xba \xd0\xba\xd0\xbe\xd1\x82")
+                                    << QByteArray("\xd0\xba\xd0\xbe\xd1\x82") << "" << "0-6 18-24";
+    QTest::newRow("CJK beside") << QByteArray("\xe6\x97\xa5\xe6\x9c\xac" "cat cat") << QByteArray("cat") << "" << "10-13";
+    QTest::newRow("a combining mark after") << QByteArray("cat\xcc\x81 cat") << QByteArray("cat") << "" << "0-3 6-9";
+    QTest::newRow("the Kelvin sign beside, case matters") << QByteArray("\xe2\x84\xaa" "cat cat") << QByteArray("cat") << "" << "7-10";
+    QTest::newRow("ignoring case") << QByteArray("CAT Cat cats xcAt cAt") << QByteArray("cat") << "c" << "0-3 4-7 18-21";
+    QTest::newRow("ignoring case, the long s") << QByteArray("x\xc5\xbfk \xc5\xbfk") << QByteArray("sk") << "c" << "5-8";
+    QTest::newRow("ignoring case beyond ASCII") << QByteArray("\xc3\x89" "a x\xc3\xa9" "a \xc3\xa9" "A") << QByteArray("\xc3\xa9" "a") << "c"
+                                                << "0-3 9-12";
+    QTest::newRow("Windows-1252 letters beside") << QByteArray("\xe9" "cat cat\xdf cat") << QByteArray("cat") << "8" << "10-13";
+    QTest::newRow("Windows-1252 byte with no character") << QByteArray("\x81" "cat\x81") << QByteArray("cat") << "8" << "1-4";
+    QTest::newRow("Windows-1252 ignoring case") << QByteArray("CAT \xc9" "cat Cat") << QByteArray("cat") << "c8" << "0-3 9-12";
+}
+
+// Whole words found by the literal scan start and end where PCRE2's whole-word pattern over the
+// text in one piece has them, in pieces of a byte or two (a neighbour's bytes in other pieces)
+// and in spans of a byte or a few on several threads.
+void tst_TextSearch::findsWholeWordsWherePcre2sBoundariesAre()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, pattern);
+    QFETCH(QString, flags);
+    QFETCH(QString, matches);
+    const bool singleByte = flags.contains('8');
+    const SearchQuery query{pattern.toStdString(), !flags.contains('c'), true, false};
+    const CharacterTables tables(windows1252);
+    const TextSearchModel model(query, {}, singleByte ? tables.pcre2() : nullptr);
+    QVERIFY(model.compiled());
+    QCOMPARE(QString::fromStdString(matchesText(model.all(text.toStdString()))).trimmed(), matches);
+    TextSearch search(query, singleByte ? windows1252 : utf8);
+    for (const Parallelism parallelism : {Parallelism::single(), Parallelism{3, 1}, Parallelism{2, 5}}) {
+        search.setParallelism(parallelism);
+        for (const std::size_t pieceSize : {std::size_t(0), std::size_t(1), std::size_t(2)}) {
+            TextBuffer buffer;
+            fillInPieces(buffer, text.toStdString(), pieceSize);
+            const std::vector<ByteSpan> found = allMatches(search, buffer);
+            QCOMPARE(QString::fromStdString(matchesText(found)).trimmed(), matches);
+            QCOMPARE(search.count(buffer), Offset(found.size()));
+            std::vector<ByteSpan> forwards;
+            for (auto next = search.findNext(buffer, 0, false); next; next = search.findNext(buffer, next->match.to, false))
+                forwards.push_back(next->match);
+            QVERIFY(forwards == found);
+            std::vector<ByteSpan> backwards;
+            for (auto previous = search.findPrevious(buffer, buffer.size(), false); previous;
+                 previous = search.findPrevious(buffer, previous->match.from, false))
+                backwards.push_back(previous->match);
+            QVERIFY(std::equal(backwards.rbegin(), backwards.rend(), found.begin(), found.end()));
+            QCOMPARE(search.replaceAll(buffer, "_"), Offset(found.size()));
+        }
     }
 }
 
