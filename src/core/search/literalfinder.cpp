@@ -91,18 +91,21 @@ public:
         const auto a = static_cast<unsigned char>(alike[0]);
         const auto b = static_cast<unsigned char>(alike[1]);
         const unsigned char bit = (unsigned char)(a ^ b);
-        const bool pair = alike[2] == alike[0] && alike[3] == alike[1] && (bit & (bit - 1)) == 0;
-        m_bit = _mm_set1_epi8(char(pair ? bit : 0));
-        m_first = _mm_set1_epi8(char(pair ? a | bit : a));
-        m_others = !pair;
+        m_pair = alike[2] == alike[0] && alike[3] == alike[1] && (bit & (bit - 1)) == 0;
+        m_bit = _mm_set1_epi8(char(m_pair ? bit : 0));
+        m_first = _mm_set1_epi8(char(m_pair ? a | bit : a));
         for (std::size_t i = 0; i < 3; ++i)
             m_other[i] = _mm_set1_epi8(alike[i + 1]);
     }
 
+    bool pair() const noexcept { return m_pair; }
+
+    // `pair` as pair() says: the scan's loop is made for each, so that it tests no flag.
+    template <bool pair>
     __m128i test(__m128i bytes) const noexcept
     {
         __m128i found = _mm_cmpeq_epi8(_mm_or_si128(bytes, m_bit), m_first);
-        if (m_others) {
+        if constexpr (!pair) {
             found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, m_other[0]));
             found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, m_other[1]), _mm_cmpeq_epi8(bytes, m_other[2])));
         }
@@ -113,8 +116,70 @@ private:
     __m128i m_bit;
     __m128i m_first;
     __m128i m_other[3];
-    bool m_others;
+    bool m_pair;
 };
+
+// The places among the sixteen at `at` where the needle's first and last byte may stand.
+template <bool firstPair, bool lastPair>
+unsigned candidates(const char* at, std::size_t length, const Probe& first, const Probe& last) noexcept
+{
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(first.test<firstPair>(starts), last.test<lastPair>(ends))));
+}
+
+const char* confirmed(const char* at, unsigned mask, const FoldedNeedle& needle) noexcept
+{
+    for (; mask != 0; mask &= mask - 1) {
+        const char* candidate = at + __builtin_ctz(mask);
+        if (sameFolded(candidate, needle))
+            return candidate;
+    }
+    return nullptr;
+}
+
+// The first match from `at` while sixteen places fit, or nullptr with `at` where the scan
+// stopped. Most blocks hold no candidate: four of them are tested at once, so that the loop
+// costs little beside the comparisons and the scan runs at about the speed of memory.
+template <bool firstPair, bool lastPair>
+const char* scanFolded(const char*& at, const char* end, const FoldedNeedle& needle) noexcept
+{
+    const std::size_t length = needle.size();
+    const Probe first(needle.firstAlike());
+    const Probe last(needle.lastAlike());
+    constexpr std::size_t block = 16;
+    while (std::size_t(end - at) >= length + 4 * block - 1) {
+        unsigned masks[4];
+        for (std::size_t i = 0; i < 4; ++i)
+            masks[i] = candidates<firstPair, lastPair>(at + i * block, length, first, last);
+        if ((masks[0] | masks[1] | masks[2] | masks[3]) != 0) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                if (const char* found = confirmed(at + i * block, masks[i], needle))
+                    return found;
+            }
+        }
+        at += 4 * block;
+    }
+    while (std::size_t(end - at) >= length + block - 1) {
+        if (const char* found = confirmed(at, candidates<firstPair, lastPair>(at, length, first, last), needle))
+            return found;
+        at += block;
+    }
+    return nullptr;
+}
+
+const char* scanFoldedAnyProbes(const char*& at, const char* end, const FoldedNeedle& needle) noexcept
+{
+    const bool firstPair = Probe(needle.firstAlike()).pair();
+    const bool lastPair = Probe(needle.lastAlike()).pair();
+    if (firstPair && lastPair)
+        return scanFolded<true, true>(at, end, needle);
+    if (firstPair)
+        return scanFolded<true, false>(at, end, needle);
+    if (lastPair)
+        return scanFolded<false, true>(at, end, needle);
+    return scanFolded<false, false>(at, end, needle);
+}
 #endif
 
 } // namespace
@@ -137,20 +202,8 @@ const char* findFoldedLiteral(const char* begin, const char* end, const FoldedNe
     const char* at = begin;
 #if defined(__SSE2__) && !defined(QUILLSTONE_SCALAR)
     if (!needle.firstAlike().empty() && !needle.lastAlike().empty()) {
-        const Probe first(needle.firstAlike());
-        const Probe last(needle.lastAlike());
-        while (std::size_t(end - at) >= length + 15) {
-            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
-            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(first.test(starts), last.test(ends))));
-            while (mask != 0) {
-                const char* candidate = at + __builtin_ctz(mask);
-                if (sameFolded(candidate, needle))
-                    return candidate;
-                mask &= mask - 1;
-            }
-            at += 16;
-        }
+        if (const char* found = scanFoldedAnyProbes(at, end, needle))
+            return found;
     }
 #endif
     for (; std::size_t(end - at) >= length; ++at) {

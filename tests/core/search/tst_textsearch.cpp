@@ -29,6 +29,12 @@ const TextCodec utf8("UTF-8");
 // A single-byte set that is not the locale's (the tests run in the C locale).
 const TextCodec windows1252("WINDOWS-1252");
 
+const CharacterTables& westernTables()
+{
+    static const CharacterTables tables(windows1252);
+    return tables;
+}
+
 std::string encodeUtf8(char32_t c)
 {
     std::string out;
@@ -413,6 +419,18 @@ void tst_TextSearch::findsALiteralAtEveryPlace()
             const FoldedNeedle lowered(needle, ByteFolding::ascii());
             const char* foldedFound = findFoldedLiteral(folded.data(), folded.data() + folded.size(), lowered);
             QCOMPARE(foldedFound ? std::size_t(foldedFound - folded.data()) : std::string::npos, place);
+            // Windows-1252's ÿ and Ÿ differ in two bits, so each is looked for on its own: the
+            // needle's ends in one case, the text's in the other.
+            std::string western = folded;
+            std::string westernNeedle = needle;
+            const auto swapY = [](char& c) { c = c == 'A' ? '\x9f' : c == 'Z' ? '\x9f' : c == 'a' ? '\xff' : c == 'z' ? '\xff' : c; };
+            for (char& c : western)
+                swapY(c);
+            for (char& c : westernNeedle)
+                c = c == 'a' || c == 'z' ? '\xff' : c;
+            const FoldedNeedle western1252(westernNeedle, westernTables().folding());
+            const char* westernFound = findFoldedLiteral(western.data(), western.data() + western.size(), western1252);
+            QCOMPARE(westernFound ? std::size_t(westernFound - western.data()) : std::string::npos, place);
         }
     }
 }
