@@ -272,31 +272,11 @@ void EffectsFileReader::readWhole(std::uint64_t limit)
     m_size = m_whole.size();
 }
 
-std::size_t EffectsFileReader::read(char* into, std::size_t max)
-{
-    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(max, m_size - m_done));
-    std::size_t got = 0;
-    while (got < wanted) {
-        ssize_t done;
-        if (!m_whole.empty()) {
-            std::copy_n(m_whole.data() + m_done + got, wanted - got, into + got);
-            done = ssize_t(wanted - got);
-        } else {
-            done = ::read(m_fd.get(), into + got, wanted - got);
-        }
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            throw cannotOpen(m_path);
-        if (done == 0)
-            break;   // cut meanwhile
-        got += std::size_t(done);
-    }
-    m_done += got;
-    return got;
-}
-
-std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t max) const
+// Up to `max` bytes from `at` on: from the text read whole where there is one, else by
+// `readSome(into, count, got)`, one read call of at most `count` bytes after `got` came, repeated
+// after an interrupt or a short read until the bytes are in or the file ends.
+template <typename ReadSome>
+std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t max, ReadSome&& readSome) const
 {
     const std::size_t wanted = std::size_t(std::min<std::uint64_t>(max, m_size - std::min(at, m_size)));
     if (!m_whole.empty()) {
@@ -305,7 +285,7 @@ std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t 
     }
     std::size_t got = 0;
     while (got < wanted) {
-        const ssize_t done = ::pread(m_fd.get(), into + got, wanted - got, off_t(at + got));
+        const ssize_t done = readSome(into + got, wanted - got, got);
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0)
@@ -315,6 +295,22 @@ std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t 
         got += std::size_t(done);
     }
     return got;
+}
+
+std::size_t EffectsFileReader::read(char* into, std::size_t max)
+{
+    const std::size_t got = readAt(m_done, into, max, [this](char* at, std::size_t count, std::size_t) {
+        return ::read(m_fd.get(), at, count);
+    });
+    m_done += got;
+    return got;
+}
+
+std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t max) const
+{
+    return readAt(at, into, max, [this, at](char* to, std::size_t count, std::size_t got) {
+        return ::pread(m_fd.get(), to, count, off_t(at + got));
+    });
 }
 
 bool EffectsFileReader::grew() const
@@ -380,7 +376,13 @@ TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bo
                                    const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress,
                                    const Parallelism& parallelism)
 {
-    const EffectsFileReader reader(path);
+    return readEffectsFile(EffectsFileReader(path), cancelled, progress, parallelism);
+}
+
+TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::atomic<bool>* cancelled,
+                                   const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress,
+                                   const Parallelism& parallelism)
+{
     const auto readSpan = [&reader](TextBuffer::Offset at, char* into, std::size_t room) {
         return reader.readAt(at, into, room);
     };

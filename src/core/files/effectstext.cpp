@@ -3,6 +3,7 @@
 #include "core/charactersetguess.h"
 #include "core/charactersets.h"
 #include "core/effectsfile.h"
+#include "core/exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,19 +16,22 @@ constexpr std::size_t decodedPart = 1024 * 1024;
 
 using Progress = std::function<void(TextBuffer::Offset, TextBuffer::Offset)>;
 
-// The first bytes of the file, read before the road is chosen; a read of fewer is the end.
+// The first bytes of the file, read before the road is chosen.
 std::string readHead(EffectsFileReader& reader)
 {
     std::string head(headSize, '\0');
-    std::size_t got = 0;
-    while (got < headSize) {
-        const std::size_t count = reader.read(head.data() + got, headSize - got);
-        if (count == 0)
-            break;
-        got += count;
-    }
-    head.resize(got);
+    head.resize(reader.read(head.data(), headSize));
     return head;
+}
+
+// The file read from `at` on; a read stops with EAbort once `cancelled` is true.
+auto cancellableReader(const EffectsFileReader& reader, const std::atomic<bool>* cancelled)
+{
+    return [&reader, cancelled](std::uint64_t at, char* into, std::size_t room) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            throw EAbort();
+        return reader.readAt(at, into, room);
+    };
 }
 
 // Hands out `waiting` first, then what `more` gives.
@@ -69,33 +73,11 @@ TextBuffer::Loaded readDecoded(EffectsFileReader& reader, std::string head, Unic
     return TextBuffer::fromSource(reader.size(), source, cancelled, progress);
 }
 
-TextBuffer::Loaded readBytes(EffectsFileReader& reader, std::string head, CharacterSetSampler* sampler,
-                             const std::atomic<bool>* cancelled, const Progress& progress)
-{
-    // A text whose set is known is read span by span on every core; the sampler takes the
-    // bytes in their order.
-    if (!sampler) {
-        const auto readSpan = [&reader](TextBuffer::Offset at, char* into, std::size_t room) {
-            return reader.readAt(at, into, room);
-        };
-        return TextBuffer::fromSpans(reader.size(), readSpan, cancelled, progress);
-    }
-    std::size_t taken = 0;
-    const auto source = [&](char* into, std::size_t room) {
-        const std::size_t count =
-            handOut(head, taken, into, room, [&](char* at, std::size_t space) { return reader.read(at, space); });
-        // Before the builder makes its line breaks CR LF: the bytes as the file holds them.
-        if (sampler)
-            sampler->add(std::string_view(into, count));
-        return count;
-    };
-    return TextBuffer::fromSource(reader.size(), source, cancelled, progress);
-}
-
 } // namespace
 
 EffectsText readEffectsText(const std::string& path, const std::optional<TextCodec>& chosen,
-                            const std::atomic<bool>* cancelled, const Progress& progress)
+                            const std::atomic<bool>* cancelled, const Progress& progress,
+                            const Parallelism& parallelism)
 {
     EffectsFileReader reader(path);
     std::string head = readHead(reader);
@@ -107,17 +89,20 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
     EffectsText text{TextBuffer::Loaded(), codec.value_or(TextCodec("UTF-8")), {}};
     if (codec && codec->fileForm()) {
         text.loaded = readDecoded(reader, std::move(head), *codec->fileForm(), cancelled, progress);
-    } else if (codec) {
-        text.loaded = readBytes(reader, std::move(head), nullptr, cancelled, progress);
-    } else {
+        if (reader.grew())
+            text.loaded.markTruncated();
+        return text;
+    }
+    // The set is guessed from a sample read before the text, so that every 8-bit text is read
+    // span by span on every core.
+    if (!codec) {
         CharacterSetSampler sampler(reader.size());
-        text.loaded = readBytes(reader, std::move(head), &sampler, cancelled, progress);
+        sampler.sample(cancellableReader(reader, cancelled));
         CharacterSetGuess guess = sampler.guess(TextCodec::forLocale(), userLanguage());
         text.codec = std::move(guess.codec);
         text.lookalike = std::move(guess.lookalike);
     }
-    if (reader.grew())
-        text.loaded.markTruncated();
+    text.loaded = readEffectsFile(reader, cancelled, progress, parallelism);
     return text;
 }
 

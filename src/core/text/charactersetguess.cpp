@@ -13,7 +13,9 @@ namespace {
 // A text up to this size is looked at whole; of a larger one, about this much.
 constexpr std::uint64_t wholeLook = 8 * 1024 * 1024;
 constexpr std::uint64_t sampleLook = 4 * 1024 * 1024;
-// Of each part of a large text, at least this much, so that a stretch holds whole lines.
+// A large text is sampled in parts of this size, a stretch at the head of each, of at least
+// leastStretch bytes, so that a stretch holds whole lines.
+constexpr std::size_t partSize = 1024 * 1024;
 constexpr std::size_t leastStretch = 16 * 1024;
 // uchardet decides on letter pairs: this many bytes of lines above ASCII are plenty, and it
 // takes some milliseconds for them, a few per cent of a 100 MB load.
@@ -22,6 +24,15 @@ constexpr std::size_t linesForUchardet = 64 * 1024;
 // UTF-8 wins over the 8-bit sets where its sequences outnumber the stray bytes four to one:
 // an 8-bit text seldom forms a sequence at all (a capital with an accent followed by a sign).
 constexpr std::uint64_t sequencesPerStrayByte = 4;
+
+// How much of a part of `length` bytes of a text of `size` bytes is looked at.
+std::size_t stretchOf(std::size_t length, std::uint64_t size)
+{
+    if (size <= wholeLook)
+        return length;
+    const double share = double(sampleLook) / double(size);
+    return std::min(length, std::max(leastStretch, std::size_t(double(length) * share)));
+}
 
 bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
@@ -88,18 +99,22 @@ bool isUnicodeName(std::string_view name)
 
 CharacterSetSampler::CharacterSetSampler(std::uint64_t size) : m_size(size) {}
 
-void CharacterSetSampler::add(std::string_view part)
+void CharacterSetSampler::sample(const SourceAt& source)
 {
-    if (m_seen == 0)
-        m_mark = part.starts_with("\xEF\xBB\xBF");
-    m_seen += part.size();
-    std::size_t stretch = part.size();
-    if (m_size > wholeLook) {
-        const double share = double(sampleLook) / double(m_size);
-        stretch = std::min(part.size(), std::max(leastStretch, std::size_t(double(part.size()) * share)));
+    std::string stretch(stretchOf(std::size_t(std::min<std::uint64_t>(partSize, m_size)), m_size), '\0');
+    bool lastWhole = true;   // the stretch before was its part's end
+    for (std::uint64_t part = 0; part < m_size; part += partSize) {
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(partSize, m_size - part));
+        const std::size_t wanted = stretchOf(length, m_size);
+        const std::size_t got = source(part, stretch.data(), wanted);
+        const std::string_view bytes(stretch.data(), got);
+        if (part == 0)
+            m_mark = bytes.starts_with("\xEF\xBB\xBF");
+        look(bytes, lastWhole);
+        if (got < wanted)
+            break;   // cut meanwhile
+        lastWhole = wanted == length;
     }
-    look(part.substr(0, stretch), m_lastWhole);
-    m_lastWhole = stretch == part.size();
 }
 
 void CharacterSetSampler::look(std::string_view bytes, bool continuesLast)

@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +74,8 @@ private slots:
     void unicodeTextsComeBackInTheirOwnForm_data();
     void unicodeTextsComeBackInTheirOwnForm();
     void editsAreWrittenInTheTextsSet();
+    void aGuessedTextIsReadOnEveryCore_data();
+    void aGuessedTextIsReadOnEveryCore();
 };
 
 void tst_EffectsText::readsTheGoldenFiles_data()
@@ -361,6 +366,61 @@ void tst_EffectsText::editsAreWrittenInTheTextsSet()
     text.insert(text.size(), western.encode(u"\u00fc\u20ac"), Kind::Typing);
     writeEffectsText(path.toStdString(), text, western);
     QCOMPARE(contentsOf(path), QByteArray("Gr\xfcn\xfc\x80"));
+}
+
+void tst_EffectsText::aGuessedTextIsReadOnEveryCore_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("charset");
+    const QString russian = QString::fromUtf8(
+        "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 \u044d\u0442\u0438\u0445 \u043c\u044f\u0433\u043a\u0438\u0445 "
+        "\u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441\u043a\u0438\u0445 \u0431\u0443\u043b\u043e\u043a, \u0434\u0430 "
+        "\u0432\u044b\u043f\u0435\u0439 \u0447\u0430\u044e.\r\n"
+        "\u041c\u043e\u0441\u043a\u0432\u0430 \u2014 \u0441\u0442\u043e\u043b\u0438\u0446\u0430 \u0420\u043e\u0441\u0441\u0438\u0438, "
+        "\u0441\u0430\u043c\u044b\u0439 \u0431\u043e\u043b\u044c\u0448\u043e\u0439 \u0433\u043e\u0440\u043e\u0434 \u0441\u0442\u0440\u0430\u043d\u044b.\n");
+    const QString german = QString::fromUtf8(
+        "Die Gr\u00f6\u00dfe der \u00c4pfel \u00fcbertrifft alle Erwartungen, sch\u00f6ne Gr\u00fc\u00dfe aus M\u00fcnchen und K\u00f6ln.\r"
+        "\u00dcber die Br\u00fccke gehen wir t\u00e4glich, w\u00e4hrend die V\u00f6gel fr\u00f6hlich singen.\r\n");
+    const auto inSet = [](const QString& text, const char* charset) {
+        return arrayOf(TextCodec::find(charset)->encode(unitsOf(text)));
+    };
+    QTest::newRow("Windows-1251") << inSet(russian, "WINDOWS-1251") << "WINDOWS-1251";
+    QTest::newRow("Windows-1252") << inSet(german, "WINDOWS-1252") << "WINDOWS-1252";
+    QTest::newRow("UTF-8") << russian.toUtf8() << "UTF-8";
+}
+
+// A text of more than 8 MB whose set is not chosen: the set comes from the sample as before,
+// and the text is read span by span on many threads into the bytes one thread reads, its lone
+// breaks made CR LF where the spans cut them too.
+void tst_EffectsText::aGuessedTextIsReadOnEveryCore()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, charset);
+    QByteArray bytes;
+    while (bytes.size() < 12 * 1024 * 1024)
+        bytes += QByteArray(3001, 'x') + "\n" + lines + "\r";
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("large.fxp");
+    writeFile(path, bytes);
+
+    std::mutex lock;
+    std::set<std::thread::id> readers;
+    const auto noteReader = [&](Offset, Offset) {
+        const std::lock_guard<std::mutex> held(lock);
+        readers.insert(std::this_thread::get_id());
+    };
+    EffectsText read = readEffectsText(path.toStdString(), std::nullopt, nullptr, noteReader, Parallelism {4, 256 * 1024});
+    QCOMPARE(QString::fromStdString(read.codec.charsetName()), charset);
+    QVERIFY(read.lookalike.empty());
+    QVERIFY2(readers.size() > 1, "read on one thread");
+
+    TextBuffer text;
+    text.takeLoaded(readEffectsFile(path.toStdString(), nullptr, {}, Parallelism::single()));
+    QVERIFY(text.holds(read.loaded));
+    QVERIFY(text.text() == normaliseLineBreaksReference(bytesOf(bytes)));
+
+    std::atomic<bool> cancelled = true;
+    QVERIFY_THROWS_EXCEPTION(EAbort, readEffectsText(path.toStdString(), std::nullopt, &cancelled));
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsText)

@@ -19,9 +19,10 @@ QByteArray inSet(const QString& text, const char* charset)
 CharacterSetGuess guessed(const QByteArray& bytes, const char* locale = "UTF-8", const char* language = "C")
 {
     CharacterSetSampler sampler(std::uint64_t(bytes.size()));
-    // In parts, as a file is read.
-    for (qsizetype at = 0; at < bytes.size(); at += 1000)
-        sampler.add(view(bytes.mid(at, 1000)));
+    sampler.sample([&](std::uint64_t at, char* into, std::size_t room) {
+        const std::string_view rest = view(bytes).substr(std::min(std::size_t(at), std::size_t(bytes.size())));
+        return rest.copy(into, room);
+    });
     return sampler.guess(TextCodec(locale), language);
 }
 
@@ -144,28 +145,41 @@ void tst_CharacterSetGuess::guesses()
 void tst_CharacterSetGuess::aLargeTextIsJudgedOnASample_data()
 {
     QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<quint64>("size");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Windows-1251") << inSet(russian, "WINDOWS-1251") << "WINDOWS-1251";
-    QTest::newRow("UTF-8") << russian.toUtf8() << "UTF-8";
+    constexpr quint64 gigabyte = quint64(1) << 30;
+    constexpr quint64 justLarge = quint64(12) << 20;
+    QTest::newRow("Windows-1251, 1 GB") << inSet(russian, "WINDOWS-1251") << gigabyte << "WINDOWS-1251";
+    QTest::newRow("UTF-8, 1 GB") << russian.toUtf8() << gigabyte << "UTF-8";
+    QTest::newRow("Windows-1251, 12 MB") << inSet(russian, "WINDOWS-1251") << justLarge << "WINDOWS-1251";
+    QTest::newRow("UTF-8, 12 MB") << russian.toUtf8() << justLarge << "UTF-8";
+    QTest::newRow("Windows-1252, 12 MB") << inSet(german, "WINDOWS-1252") << justLarge << "WINDOWS-1252";
 }
 
-// A gigabyte in parts of a megabyte, mostly ASCII, with a few lines of letters in each part;
-// each part is cut inside a character, as the reads of a file are.
+// A text of megabytes mostly ASCII, with a few lines of letters in each: every megabyte of it
+// starts somewhere else in the same lines, so that the sampler's stretches start inside a
+// character. It reads a sample, not the text.
 void tst_CharacterSetGuess::aLargeTextIsJudgedOnASample()
 {
     QFETCH(QByteArray, lines);
+    QFETCH(quint64, size);
     QFETCH(QString, expected);
     constexpr qsizetype partSize = 1024 * 1024;
-    constexpr std::uint64_t total = std::uint64_t(1024) * partSize;
     QByteArray text;
     while (text.size() < 2 * partSize)
         text += QByteArray(2000, 'x') + "\r\n" + lines;
-    CharacterSetSampler sampler(total);
-    for (std::uint64_t done = 0; done < total; done += partSize) {
-        const qsizetype start = qsizetype(done % 1013);
-        sampler.add(view(text).substr(std::size_t(start), std::size_t(partSize)));
-    }
+    std::uint64_t read = 0;
+    CharacterSetSampler sampler(size);
+    sampler.sample([&](std::uint64_t at, char* into, std::size_t room) {
+        const std::uint64_t part = at / partSize;
+        const std::size_t within = std::size_t(at % partSize);
+        const std::size_t start = std::size_t(part * partSize % 1013);
+        const std::size_t count = std::size_t(std::min<std::uint64_t>({room, partSize - within, size - at}));
+        read += count;
+        return view(text).substr(start + within, count).copy(into, count);
+    });
     QCOMPARE(QString::fromStdString(sampler.guess(TextCodec("UTF-8"), "C").codec.charsetName()), expected);
+    QVERIFY2(read <= std::max(size / 32, quint64(5) << 20), qPrintable(QString::number(read)));
 }
 
 QTEST_GUILESS_MAIN(tst_CharacterSetGuess)

@@ -42,6 +42,8 @@ public:
 
 private:
     void readWhole(std::uint64_t limit);
+    template <typename ReadSome>
+    std::size_t readAt(std::uint64_t at, char* into, std::size_t max, ReadSome&& readSome) const;
 
     std::string m_path;
     FileDescriptor m_fd;
@@ -78,6 +80,10 @@ void writeEffectsFile(const std::string& path, std::string_view bytes);
 // with EAbort once `cancelled` is true, reports its progress in bytes, and throws as
 // EffectsFileReader does.
 TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bool>* cancelled = nullptr,
+                                   const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {},
+                                   const Parallelism& parallelism = {});
+// The same for the file `reader` has open.
+TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::atomic<bool>* cancelled = nullptr,
                                    const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {},
                                    const Parallelism& parallelism = {});
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,17 +25,23 @@ struct CharacterSetGuess {
     std::string lookalike;   // uchardet's name for a set of several bytes a character, or empty
 };
 
-// The bytes of a text as they are read, in parts of any length, and the guess from them. Of a
-// large text it looks at a sample only, a stretch at the head of each part, a few megabytes in
-// all spread over the whole text, so that a gigabyte costs it some milliseconds; and it hands
-// uchardet only lines that hold a byte above ASCII, some tens of kilobytes at most, which tell
-// a set by their letters as well as the whole text would.
+// The guess from a text's bytes, which it reads itself where it wants them, not in their order,
+// before the text is read span by span on every core. Of a large text it looks at a sample
+// only, a stretch at the head of each megabyte, a few megabytes in all spread over the whole
+// text, so that a gigabyte costs it some milliseconds; and it hands uchardet only lines that
+// hold a byte above ASCII, some tens of kilobytes at most, which tell a set by their letters
+// as well as the whole text would.
 class CharacterSetSampler {
 public:
-    // For a text of about `size` bytes.
+    // Fills at most `room` bytes with the text's bytes from `at` on and returns how many, fewer
+    // only at the text's end; as it is read from the file, line breaks as they are there.
+    using SourceAt = std::function<std::size_t(std::uint64_t at, char* into, std::size_t room)>;
+
+    // For a text of `size` bytes.
     explicit CharacterSetSampler(std::uint64_t size);
 
-    void add(std::string_view part);
+    // Reads the sample from `source` and looks at it; a read that comes back short ends it.
+    void sample(const SourceAt& source);
 
     // `locale` is the locale's set, `language` the user's language (userLanguage()).
     CharacterSetGuess guess(const TextCodec& locale, std::string_view language) const;
@@ -44,8 +51,6 @@ private:
     const unsigned char* keepLine(const unsigned char* begin, const unsigned char* at, const unsigned char* end);
 
     std::uint64_t m_size;
-    std::uint64_t m_seen = 0;        // bytes added
-    bool m_lastWhole = true;         // the last part was looked at to its end
     bool m_mark = false;             // the text starts with UTF-8's mark
     std::uint64_t m_high = 0;        // bytes above ASCII
     std::uint64_t m_sequences = 0;   // UTF-8 sequences of more than one byte
