@@ -77,3 +77,14 @@ void ReplacementTemplate::expand(const SearchScanner& scanner, std::string& into
             into.append(*bytes);
     }
 }
+
+std::optional<std::string> ReplacementTemplate::fixed() const
+{
+    std::string bytes;
+    for (const Part& part : m_parts) {
+        if (part.group >= 0)
+            return std::nullopt;
+        bytes.append(part.bytes);
+    }
+    return bytes;
+}

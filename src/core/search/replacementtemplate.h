@@ -2,6 +2,7 @@
 
 #include "searchscanner.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ public:
 
     // The bytes for the match `scanner` found last, appended to `into`.
     void expand(const SearchScanner& scanner, std::string& into) const;
+    // The bytes every match gets, for a template without groups; nothing for one with them.
+    std::optional<std::string> fixed() const;
 
 private:
     struct Part {

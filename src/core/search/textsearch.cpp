@@ -101,30 +101,82 @@ void wholeLineBreaksIn(std::string& bytes)
         bytes = normaliseLineBreaks(bytes);
 }
 
-// Replace All's new text grows by the replacements and by a piece for the text between two
-// spans; past what the memory allows (half of it, the rest for the step's tree and undo) it
-// stops before the system refuses it or kills the program.
+// Replace All's new text grows by the replacements and by the bytes and pieces between them;
+// past what the memory allows (half of it, the rest for the step's tree and undo) it stops
+// before the system refuses it or kills the program.
 class GrowthAllowance {
 public:
     GrowthAllowance() : m_room(memoryAllowance() / 2) {}
     // From any thread.
-    void add(std::uint64_t bytes)
+    void take(std::uint64_t bytes)
     {
-        constexpr std::uint64_t pieceCost = 64;
-        if (m_grown.fetch_add(bytes + pieceCost, std::memory_order_relaxed) + bytes + pieceCost > m_room)
+        if (m_taken.fetch_add(bytes, std::memory_order_relaxed) + bytes > m_room)
             throw std::bad_alloc();
     }
-    // Bytes made and thrown away again.
-    void release(std::uint64_t bytes) { m_grown.fetch_sub(bytes, std::memory_order_relaxed); }
+    void release(std::uint64_t bytes) { m_taken.fetch_sub(bytes, std::memory_order_relaxed); }
 
 private:
     std::uint64_t m_room;
-    std::atomic<std::uint64_t> m_grown {0};
+    std::atomic<std::uint64_t> m_taken {0};
 };
+
+// One span's share of the allowance, taken from it a megabyte at a time: millions of matches
+// on every core would otherwise all meet at one counter.
+class AllowanceShare {
+public:
+    explicit AllowanceShare(GrowthAllowance& whole) : m_whole(&whole) {}
+    // Before `bytes` more are made.
+    void use(std::uint64_t bytes)
+    {
+        constexpr std::uint64_t chunk = 1024 * 1024;
+        m_used += bytes;
+        if (m_used <= m_taken)
+            return;
+        const std::uint64_t more = std::max(chunk, m_used - m_taken);
+        m_whole->take(more);
+        m_taken += more;
+    }
+    // What was made is thrown away.
+    void giveBack()
+    {
+        m_whole->release(m_taken);
+        m_taken = m_used = 0;
+    }
+
+private:
+    GrowthAllowance* m_whole;
+    std::uint64_t m_used = 0;
+    std::uint64_t m_taken = 0;
+};
+
+// What one span's task of Replace All keeps while it replaces, on cache lines of its own: the
+// tasks write theirs at every match.
+struct alignas(64) SpanRewrite {
+    std::string bytes;  // the last match's new bytes
+    AllowanceShare share;
+    // Where the last replacement ended: a match in the line break the last one took in whole
+    // is gone with it.
+    Offset replacedTo = 0;
+    // How far the replacements before the caret move it, and where in the old text it stands:
+    // after a replacement that took it in.
+    std::int64_t caretShift = 0;
+    Offset caretAt = 0;
+};
+
+// What a template gives every match alike, its line breaks made whole; nothing when its groups
+// make each match's own.
+std::optional<std::string> fixedReplacement(const ReplacementTemplate& bytesFor)
+{
+    std::optional<std::string> bytes = bytesFor.fixed();
+    if (bytes)
+        wholeLineBreaksIn(*bytes);
+    return bytes;
+}
 
 // What the scan of one span found: how many matches start in it, the first few of them (for a
 // scan that comes in from the span before to join) and the last.
-struct SpanMatches {
+// On cache lines of its own, since every task adds to its span's at each match.
+struct alignas(64) SpanMatches {
     static constexpr std::size_t remembered = 16;
 
     Offset count = 0;
@@ -217,6 +269,9 @@ struct TextSearch::Matcher {
     // A whole-word literal that the literal scan finds: each of its matches is tested for
     // boundaries with these.
     std::optional<WordCharacters> words;
+    // A literal that neither begins with LF nor ends with CR: none of its matches begins or
+    // ends inside a line break (no character set gives a letter's case partner to either).
+    bool keepsLineBreaksWhole = false;
 
     std::unique_ptr<SearchScanner> scanner(const PieceSequence& pieces, SearchScanner::Poll poll = {}) const
     {
@@ -403,6 +458,7 @@ TextSearch::TextSearch(SearchQuery query, const TextCodec& codec) : m_matcher(st
     const SearchQuery& q = matcher.query;
     if (q.pattern.empty())
         return;
+    matcher.keepsLineBreaksWhole = !q.regularExpression && q.pattern.front() != '\n' && q.pattern.back() != '\r';
     if (!matcher.utf8 && (q.regularExpression || !q.matchCase || q.wholeWord))
         matcher.tables.emplace(codec);
     const std::uint8_t* tables = matcher.tables ? matcher.tables->pcre2() : nullptr;
@@ -567,46 +623,49 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     const auto poll = pollFor(cancelled);
     const std::vector<Offset> starts = spanStarts(*matcher.scanner(pieces), from, to, matcher.parallelism.spanSize);
     TextBuffer::Rewrite rewrite(text, from, to);
+    // Each part's blocks are about as large as its span, which a replacement of like length
+    // fills, and large enough for huge pages; what a block does not fill is given back.
+    const auto partRoom = [&](std::size_t span) {
+        return std::max<Offset>(spanEnd(starts, span, to) - starts[span] + (64 << 10), 4 << 20);
+    };
     std::vector<TextBuffer::Rewrite::Part> parts;
     parts.reserve(starts.size());
-    for (const Offset start : starts)
-        parts.push_back(rewrite.part(start));
+    for (std::size_t span = 0; span < starts.size(); ++span)
+        parts.push_back(rewrite.part(starts[span], partRoom(span)));
     GrowthAllowance growth;
     std::vector<SpanMatches> spans(starts.size());
-    std::vector<std::string> bytes(starts.size());
-    std::vector<Offset> grown(starts.size(), 0);
-    // Where the last replacement ended, for each span: a match in the line break the last one
-    // took in whole is gone with it.
-    std::vector<Offset> replacedTo(starts.size());
-    // How far each span's replacements before the caret move it, and where in the old text it
-    // stands: after a replacement that took it in.
     const Offset oldCaret = caret ? *caret : 0;
-    std::vector<std::int64_t> caretShift(starts.size(), 0);
-    std::vector<Offset> caretAt(starts.size(), oldCaret);
+    std::vector<SpanRewrite> rewrites;
+    rewrites.reserve(starts.size());
+    for (const Offset start : starts)
+        rewrites.push_back(SpanRewrite {{}, AllowanceShare(growth), start, 0, oldCaret});
+    // A replacement without groups is the same for every match.
+    const std::optional<std::string> fixed = fixedReplacement(bytesFor);
     const auto replace = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
         spans[span].add(match);
         if (match.to > to)
             return false;
-        const ByteSpan whole = wholeLineBreaks(pieces, match);
-        if (whole.from < replacedTo[span])
+        SpanRewrite& state = rewrites[span];
+        const ByteSpan whole = matcher.keepsLineBreaksWhole ? match : wholeLineBreaks(pieces, match);
+        if (whole.from < state.replacedTo)
             return true;
         if (whole.to > to)
             return false;
-        bytes[span].clear();
-        bytesFor.expand(scanner, bytes[span]);
-        wholeLineBreaksIn(bytes[span]);
-        growth.add(bytes[span].size());
-        grown[span] += bytes[span].size();
-        parts[span].replace(whole.from, whole.to, bytes[span]);
-        replacedTo[span] = whole.to;
+        if (!fixed) {
+            state.bytes.clear();
+            bytesFor.expand(scanner, state.bytes);
+            wholeLineBreaksIn(state.bytes);
+        }
+        const std::string_view bytes = fixed ? std::string_view(*fixed) : std::string_view(state.bytes);
+        state.share.use(TextBuffer::Rewrite::Part::costOf(whole.from - state.replacedTo, bytes));
+        parts[span].replace(whole.from, whole.to, bytes);
+        state.replacedTo = whole.to;
         if (caret && whole.from < oldCaret) {
-            caretShift[span] += std::int64_t(bytes[span].size()) - std::int64_t(whole.to - whole.from);
-            caretAt[span] = std::max(caretAt[span], whole.to);
+            state.caretShift += std::int64_t(bytes.size()) - std::int64_t(whole.to - whole.from);
+            state.caretAt = std::max(state.caretAt, whole.to);
         }
         return true;
     };
-    for (std::size_t span = 0; span < starts.size(); ++span)
-        replacedTo[span] = starts[span];
     SharedProgress shared(progress, to - from);
     const Offset limit = to + 1;
     matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, replace);
@@ -615,22 +674,26 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     for (std::size_t span = 0; span < starts.size(); ++span) {
         if (joined.entries[span] != starts[span]) {
             moved.push_back(span);
-            growth.release(grown[span]);
-            parts[span] = rewrite.part(joined.entries[span]);
-            caretShift[span] = 0;
-            caretAt[span] = oldCaret;
+            SpanRewrite& state = rewrites[span];
+            state.share.giveBack();
+            parts[span] = rewrite.part(joined.entries[span], partRoom(span));
+            state.caretShift = 0;
+            state.caretAt = oldCaret;
             // An entry that is a match's end between CR and LF: the break went with that match.
-            replacedTo[span] = joined.entries[span] + (splitsLineBreak(pieces, joined.entries[span]) ? 1 : 0);
+            state.replacedTo = joined.entries[span] + (splitsLineBreak(pieces, joined.entries[span]) ? 1 : 0);
         }
     }
     SharedProgress again({}, to - from);
     matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, again, replace);
     const Offset count = rewrite.commit(parts, before);
     if (caret) {
-        std::int64_t moved = std::int64_t(*std::max_element(caretAt.begin(), caretAt.end()));
-        for (const std::int64_t shift : caretShift)
-            moved += shift;
-        *caret = Offset(std::clamp<std::int64_t>(moved, 0, std::int64_t(text.size())));
+        Offset at = oldCaret;
+        std::int64_t shift = 0;
+        for (const SpanRewrite& state : rewrites) {
+            at = std::max(at, state.caretAt);
+            shift += state.caretShift;
+        }
+        *caret = Offset(std::clamp<std::int64_t>(std::int64_t(at) + shift, 0, std::int64_t(text.size())));
     }
     if (progress)
         progress(pieces.size(), pieces.size());

@@ -7,16 +7,22 @@ namespace {
 
 // Old bytes between two spans up to this many are copied: a piece for them would cost more.
 constexpr std::uint64_t copyLimit = 256;
-// New bytes go to a block in parts of about this size; blocks are reserved this large (memory
-// that is never written costs nothing).
-constexpr std::size_t partSize = 1024 * 1024;
-constexpr std::size_t blockSize = 64 * 1024 * 1024;
+// What a block reserves when the writer is not told: memory that is never written costs
+// nothing, and the last block gives back what it did not take.
+constexpr std::size_t defaultRoom = 64 * 1024 * 1024;
+constexpr std::uint64_t pieceCost = 64;
 
 } // namespace
 
-SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start)
-    : m_old(pieces), m_index(first), m_indexStart(start), m_at(start), m_first(start)
+SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room)
+    : m_old(pieces), m_index(first), m_indexStart(start), m_at(start), m_first(start),
+      m_room(room == 0 ? defaultRoom : room)
 {
+}
+
+SpanWriter::Offset SpanWriter::costOf(Offset gap, std::string_view bytes) noexcept
+{
+    return std::min(gap, copyLimit) + bytes.size() + pieceCost;
 }
 
 void SpanWriter::replace(Offset from, Offset to, std::string_view bytes)
@@ -31,14 +37,15 @@ void SpanWriter::replace(Offset from, Offset to, std::string_view bytes)
         keep(from);
     }
     skip(to);
-    m_pending.append(bytes);
-    if (m_pending.size() >= partSize)
-        flush();
+    write(bytes);
 }
 
 std::vector<TextPiece> SpanWriter::finish()
 {
-    flush();
+    endRun();
+    if (m_block)
+        m_block->trim();
+    m_block = nullptr;
     return std::move(m_pieces);
 }
 
@@ -47,13 +54,13 @@ void SpanWriter::keep(Offset upTo)
 {
     const bool copy = upTo - m_at <= copyLimit;
     if (!copy)
-        flush();
+        endRun();
     while (m_at < upTo) {
         const TextPiece& piece = m_old.at(m_index);
         const Offset inPiece = m_at - m_indexStart;
         const Offset length = std::min(piece.length - inPiece, upTo - m_at);
         if (copy)
-            m_pending.append(piece.bytes().substr(std::size_t(inPiece), std::size_t(length)));
+            write(piece.bytes().substr(std::size_t(inPiece), std::size_t(length)));
         else
             add(PieceTree::piece(*piece.block, piece.start + inPiece, length));
         m_at += length;
@@ -77,18 +84,31 @@ void SpanWriter::skip(Offset upTo)
     }
 }
 
-void SpanWriter::flush()
+// A full block is trimmed and followed by one as large: a replacement that makes the text
+// grow many times over still goes to blocks of about the size it was reserved for.
+void SpanWriter::write(std::string_view bytes)
 {
-    if (m_pending.empty())
+    if (bytes.empty())
         return;
-    TextBlock* block = m_blocks.empty() ? nullptr : m_blocks.back().get();
-    if (!block || block->room() < m_pending.size()) {
-        m_blocks.push_back(std::make_shared<TextBlock>(std::max(blockSize, m_pending.size())));
-        block = m_blocks.back().get();
+    if (!m_block || m_block->room() < bytes.size()) {
+        endRun();
+        if (m_block)
+            m_block->trim();
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_blocks.push_back(std::make_shared<TextBlock>(std::max(m_room, bytes.size())));
+        m_block = m_blocks.back().get();
+        m_runStart = 0;
     }
-    const Offset start = block->append(m_pending);
-    add(PieceTree::piece(*block, start, m_pending.size()));
-    m_pending.clear();
+    m_block->append(bytes);
+}
+
+// The bytes written since the last piece become one.
+void SpanWriter::endRun()
+{
+    if (!m_block || m_block->size() == m_runStart)
+        return;
+    add(PieceTree::piece(*m_block, m_runStart, m_block->size() - m_runStart));
+    m_runStart = m_block->size();
 }
 
 void SpanWriter::add(const TextPiece& piece)

@@ -12,28 +12,35 @@
 // The pieces of a stretch of text with many spans in it replaced, made in one pass: the bytes
 // between two spans stay where they are when they are long, and are copied beside the new
 // bytes when they are short, so that a replacement of millions of short spans becomes a few
-// pieces instead of millions.
+// pieces instead of millions. New and copied bytes go straight into blocks of the writer's
+// own, each touched once, and a run of them is one piece.
 class SpanWriter {
 public:
     using Offset = std::uint64_t;
 
     // `pieces` hold the text, as it is before any span is replaced, from piece `first` on,
-    // which starts at `start`.
-    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start);
+    // which starts at `start`. `room` is what each block of the writer reserves: about what
+    // the writer is going to write, since the block's last page counts in full.
+    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room = 0);
 
     // [from, to) gives way to `bytes`; spans come in order and apart.
     void replace(Offset from, Offset to, std::string_view bytes);
-    // The pieces from the first span's start to the last one's end; the blocks they need.
+    // The pieces from the first span's start to the last one's end; the blocks they need,
+    // which take no more bytes.
     std::vector<TextPiece> finish();
     const std::vector<std::shared_ptr<TextBlock>>& blocks() const noexcept { return m_blocks; }
     Offset from() const noexcept { return m_first; }
     Offset to() const noexcept { return m_at; }
     Offset inserted() const noexcept { return m_inserted; }
+    // At most what one more span costs in memory: its bytes, the old ones copied before it, a
+    // piece.
+    static Offset costOf(Offset gap, std::string_view bytes) noexcept;
 
 private:
     void keep(Offset upTo);
     void skip(Offset upTo);
-    void flush();
+    void write(std::string_view bytes);
+    void endRun();
     void add(const TextPiece& piece);
 
     const std::vector<TextPiece>& m_old;
@@ -42,7 +49,9 @@ private:
     Offset m_at = 0;            // the old text before this is dealt with
     Offset m_first = 0;
     bool m_started = false;
-    std::string m_pending;      // new bytes not yet in a block
+    std::size_t m_room = 0;
+    TextBlock* m_block = nullptr;  // the block written to, its bytes from m_runStart on no piece yet
+    Offset m_runStart = 0;
     std::vector<std::shared_ptr<TextBlock>> m_blocks;
     std::vector<TextPiece> m_pieces;
     Offset m_inserted = 0;

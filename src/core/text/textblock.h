@@ -41,10 +41,12 @@ public:
     // The offset of LF number `index`, counted from 0.
     std::uint64_t lineFeed(std::uint64_t index) const noexcept { return m_lineFeeds.at(index); }
 
+    // Gives back the memory reserved past the bytes held, for a block that takes no more.
+    void trim() noexcept;
+
 private:
     friend class TextBlockBuilder;
     void growTo(std::size_t capacity);
-    void trim() noexcept;
 
     char* m_data = nullptr;
     std::size_t m_capacity = 0;

@@ -350,9 +350,11 @@ struct TextBuffer::Rewrite::Old {
     }
 };
 
-struct TextBuffer::Rewrite::Part::Writer {
+// On cache lines of its own: the tasks write their parts' writers at every span.
+struct alignas(64) TextBuffer::Rewrite::Part::Writer {
     const Old& old;
     SpanWriter writer;
+    Offset count = 0;
 };
 
 TextBuffer::Rewrite::Part::Part(std::unique_ptr<Writer> writer) : m_writer(std::move(writer)) {}
@@ -365,7 +367,14 @@ void TextBuffer::Rewrite::Part::replace(Offset from, Offset to, std::string_view
     if (to > m_writer->old.to)
         throw std::out_of_range("TextBuffer::Rewrite::Part::replace");
     m_writer->writer.replace(from, to, bytes);
-    ++m_count;
+    ++m_writer->count;
+}
+
+TextBuffer::Offset TextBuffer::Rewrite::Part::count() const noexcept { return m_writer->count; }
+
+TextBuffer::Offset TextBuffer::Rewrite::Part::costOf(Offset gap, std::string_view bytes) noexcept
+{
+    return SpanWriter::costOf(gap, bytes);
 }
 
 TextBuffer::Rewrite::Rewrite(TextBuffer& text, Offset from, Offset to) : m_text(text), m_old(std::make_unique<Old>())
@@ -383,11 +392,12 @@ TextBuffer::Rewrite::Rewrite(TextBuffer& text, Offset from, Offset to) : m_text(
 
 TextBuffer::Rewrite::~Rewrite() = default;
 
-TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start) const
+TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start, Offset room) const
 {
     const std::size_t index = m_old->indexOf(std::max(start, m_old->from));
     const Offset indexStart = index < m_old->starts.size() ? m_old->starts[index] : m_old->to;
-    return Part(std::make_unique<Part::Writer>(Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart)}));
+    return Part(std::make_unique<Part::Writer>(
+        Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart, std::size_t(room)), 0}));
 }
 
 TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selection before)
@@ -398,7 +408,7 @@ TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selecti
     Offset at = 0;
     Offset count = 0;
     for (Part& part : parts) {
-        if (part.m_count == 0)
+        if (part.count() == 0)
             continue;
         SpanWriter& writer = part.m_writer->writer;
         std::vector<TextPiece> made = writer.finish();
@@ -411,7 +421,7 @@ TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selecti
         pieces.insert(pieces.end(), made.begin(), made.end());
         blocks.insert(blocks.end(), writer.blocks().begin(), writer.blocks().end());
         at = writer.to();
-        count += part.m_count;
+        count += part.count();
     }
     Offset inserted = 0;
     for (const TextPiece& piece : pieces)

@@ -164,14 +164,17 @@ public:
         // [from, to) gives way to `bytes`: spans in order and apart, the first at the part's
         // start or after it; the last one may end past where the next part starts.
         void replace(Offset from, Offset to, std::string_view bytes);
-        Offset count() const noexcept { return m_count; }
+        Offset count() const noexcept;
+        // At most what the memory of the new text grows by for a span `gap` old bytes after
+        // the span before it, given `bytes`: for a limit checked before each span.
+        static Offset costOf(Offset gap, std::string_view bytes) noexcept;
 
     private:
         friend class Rewrite;
         struct Writer;
         explicit Part(std::unique_ptr<Writer> writer);
+        // Apart from every other part's, which other threads write at once.
         std::unique_ptr<Writer> m_writer;
-        Offset m_count = 0;
     };
 
     Rewrite(TextBuffer& text, Offset from, Offset to);
@@ -179,8 +182,9 @@ public:
     Rewrite(const Rewrite&) = delete;
     Rewrite& operator=(const Rewrite&) = delete;
 
-    // A part whose spans start at `start` or after it.
-    Part part(Offset start) const;
+    // A part whose spans start at `start` or after it; `room` is about how many bytes its new
+    // text takes, what each of its blocks reserves (0: room for a large stretch).
+    Part part(Offset start, Offset room = 0) const;
     // The parts, in order, each one's spans after the last one's: the text changed as one undo
     // step that gives back the text and `before`. Returns how many spans they had.
     Offset commit(std::vector<Part>& parts, Selection before = {});
