@@ -367,7 +367,10 @@ private slots:
     void keepsEveryLineBreakWhole();
     void refusesAMalformedReplacement_data();
     void refusesAMalformedReplacement();
+    void refusesAReplaceAllBeyondMemoryBeforeTakingIt_data();
     void refusesAReplaceAllBeyondMemoryBeforeTakingIt();
+    void replaceAllGrowsTheTextManyTimesOver_data();
+    void replaceAllGrowsTheTextManyTimesOver();
     void wrapsAndSaysSo();
     void countsOnASnapshotWhileTheTextChanges();
     void countIsCancelledAndReportsProgress();
@@ -1007,11 +1010,22 @@ std::uint64_t statusBytes(const char* key)
 // All stops with bad_alloc, which the program tells as "Out of memory", changes nothing, and
 // stops well before the system would refuse it, as the out-of-memory killer of a cgroup refuses
 // nothing and kills instead. (A child's peak starts afresh at the fork.)
+void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<quint64>("spanSize");
+    QTest::newRow("one span") << 1u << (quint64(4) << 20);
+    // Each task runs out of its share while the others are mid-way through theirs.
+    QTest::newRow("many spans on three threads") << 3u << quint64(64 << 10);
+}
+
 void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves more address space than a low limit leaves");
 #endif
+    QFETCH(unsigned, threads);
+    QFETCH(quint64, spanSize);
     constexpr std::uint64_t limit = std::uint64_t(1) << 30;
     const auto limited = [&] {
         const rlimit low{statusBytes("VmSize:") + limit, statusBytes("VmSize:") + limit};
@@ -1021,7 +1035,8 @@ void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
         TextBuffer buffer;
         const std::string text(1 << 20, 'a');
         buffer.takeLoaded(TextBuffer::fromBytes(text));
-        const TextSearch search(SearchQuery{"a", true, false, false}, utf8);
+        TextSearch search(SearchQuery{"a", true, false, false}, utf8);
+        search.setParallelism(Parallelism {threads, spanSize});
         const std::string replacement(4096, 'b');
         const std::uint64_t start = statusBytes("VmSize:");
         try {
@@ -1132,6 +1147,43 @@ void tst_TextSearch::replaceAllMovesTheCaretWithTheText()
         const TextBuffer::Offset expected = line * 5 + (column == 0 ? 0 : column == 1 ? 3 : column + 1);
         QVERIFY2(moved == expected, qPrintable(QStringLiteral("caret %1 moved to %2, not %3").arg(caret).arg(moved).arg(expected)));
     }
+}
+
+void tst_TextSearch::replaceAllGrowsTheTextManyTimesOver_data()
+{
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<quint64>("spanSize");
+    QTest::newRow("one span") << 1u << (quint64(4) << 20);
+    QTest::newRow("spans of 256 KB on three threads") << 3u << quint64(256 << 10);
+}
+
+// Each line's "x" becomes 200 bytes of a line of their own, so that every span's new text
+// outgrows the blocks it began with many times over: the text, its lines, undo and redo are
+// those of the same text made in one go.
+void tst_TextSearch::replaceAllGrowsTheTextManyTimesOver()
+{
+    QFETCH(unsigned, threads);
+    QFETCH(quint64, spanSize);
+    std::string text;
+    std::string expected;
+    const std::string grown = std::string(198, 'y') + "\r\n";
+    for (int line = 0; line < 60000; ++line) {
+        const std::string head = std::to_string(line);
+        text += head + "x\r\n";
+        expected += head + grown + "\r\n";
+    }
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
+    TextSearch search(SearchQuery {"x"}, utf8);
+    search.setParallelism(Parallelism {threads, spanSize});
+    QCOMPARE(search.replaceAll(buffer, grown), Offset(60000));
+    QVERIFY(buffer.text() == expected);
+    QCOMPARE(buffer.lineCount(), Offset(120001));
+    QCOMPARE(buffer.offsetOfLine(2 * 40000 + 1), Offset(expected.find("\r\n40000") + 2 + 5 + 198 + 2));
+    QVERIFY(buffer.undo());
+    QVERIFY(buffer.text() == text);
+    QVERIFY(buffer.redo());
+    QVERIFY(buffer.text() == expected);
 }
 
 QTEST_APPLESS_MAIN(tst_TextSearch)
