@@ -79,23 +79,11 @@ std::uint64_t largestLoad()
     return memoryAllowance() / 2;
 }
 
-// The text to write: its pieces and their total length.
-struct Pieces {
-    std::span<const std::string_view> pieces;
-    std::uint64_t size() const
-    {
-        std::uint64_t total = 0;
-        for (const std::string_view piece : pieces)
-            total += piece.size();
-        return total;
-    }
-};
-
 // Writes the pieces from `offset` on with gathered writes, IOV_MAX of them a call at most,
-// resuming where a short write stopped. Nothing is joined first: the pieces are the text's own.
-void writePieces(int fd, Pieces text, off_t offset, const std::string& path)
+// resuming where a short write stopped, and returns where they end. Nothing is joined first:
+// the pieces are the text's own.
+off_t writePieces(int fd, std::span<const std::string_view> pieces, off_t offset, const std::string& path)
 {
-    const std::span<const std::string_view> pieces = text.pieces;
     std::vector<iovec> vectors;
     std::size_t next = 0;   // the first piece not yet written whole
     std::size_t skip = 0;   // how much of it is written
@@ -107,7 +95,7 @@ void writePieces(int fd, Pieces text, off_t offset, const std::string& path)
                 vectors.push_back({const_cast<char*>(pieces[i].data() + from), pieces[i].size() - from});
         }
         if (vectors.empty())
-            return;
+            return offset;
         const ssize_t done = ::pwritev(fd, vectors.data(), int(vectors.size()), offset);
         if (done < 0 && errno == EINTR)
             continue;
@@ -125,6 +113,14 @@ void writePieces(int fd, Pieces text, off_t offset, const std::string& path)
             skip = 0;
         }
     }
+}
+
+// Makes the text into `fd` from its start and returns how many bytes it wrote.
+off_t writeMade(int fd, const MadeText& text, const std::string& path)
+{
+    off_t at = 0;
+    text([&](std::span<const std::string_view> runs) { at = writePieces(fd, runs, at, path); });
+    return at;
 }
 
 // The folder part and the name part of `path`.
@@ -149,14 +145,15 @@ std::string absolutePath(const std::string& path)
 // a recovery copy first and the room in the file is reserved, so that a full disk fails before
 // a byte changes, and a failure or a kill after that leaves the complete text in the copy, which
 // the next start reports.
-void writeInPlace(int fd, Pieces text, const std::string& target, const std::string& path)
+void writeInPlace(int fd, const MadeText& text, const std::string& target, const std::string& path)
 {
     const std::string file = absolutePath(target);
     const auto [folder, name] = splitPath(file);
     RecoveryCopy recovery;
+    off_t size = 0;   // learnt from the copy, so that the text is made once for it
     const auto writeCopy = [&](int copy) {
         try {
-            writePieces(copy, text, 0, path);
+            size = writeMade(copy, text, path);
             return true;
         } catch (const FileError& failure) {
             errno = failure.error();   // a full disk here may leave room in the state folder
@@ -168,7 +165,6 @@ void writeInPlace(int fd, Pieces text, const std::string& target, const std::str
         throw error == ENOSPC || error == EDQUOT || error == EIO ? streamWriteError(path, error)
                                                                  : cannotCreate(path, error);
     }
-    const off_t size = off_t(text.size());
     if (size > 0) {
         int reserved;
         do
@@ -178,8 +174,8 @@ void writeInPlace(int fd, Pieces text, const std::string& target, const std::str
             throw streamWriteError(path);
     }
     recovery.keep();
-    writePieces(fd, text, 0, path);
-    if (::ftruncate(fd, size) != 0 || ::fdatasync(fd) != 0)
+    const off_t written = writeMade(fd, text, path);
+    if (::ftruncate(fd, written) != 0 || ::fdatasync(fd) != 0)
         throw streamWriteError(path);
     recovery.remove();
 }
@@ -330,7 +326,11 @@ void writeEffectsFile(const std::string& path, std::string_view bytes)
 
 void writeEffectsFile(const std::string& path, std::span<const std::string_view> pieces)
 {
-    const Pieces text{pieces};
+    writeEffectsFile(path, [pieces](const RunWriter& write) { write(pieces); });
+}
+
+void writeEffectsFile(const std::string& path, const MadeText& text)
+{
     const SaveTarget found = findSaveTarget(path);
     const std::string& target = found.path;
     const std::string& folder = found.folder;
@@ -364,7 +364,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
         return;
     }
 
-    writePieces(replacement.fd(), text, 0, path);
+    writeMade(replacement.fd(), text, path);
     if (::fdatasync(replacement.fd()) != 0)
         throw streamWriteError(path);
     if (!replacement.renameOver(target))

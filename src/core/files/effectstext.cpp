@@ -13,6 +13,8 @@ namespace {
 // A byte-order mark is at most four bytes.
 constexpr std::size_t headSize = 4;
 constexpr std::size_t decodedPart = 1024 * 1024;
+// How much of a UTF-16 or UTF-32 text a save encodes before it writes it.
+constexpr std::size_t encodedPart = 1024 * 1024;
 
 using Progress = std::function<void(TextBuffer::Offset, TextBuffer::Offset)>;
 
@@ -73,6 +75,35 @@ TextBuffer::Loaded readDecoded(EffectsFileReader& reader, std::string head, Unic
     return TextBuffer::fromSource(reader.size(), source, cancelled, progress);
 }
 
+// The text encoded in `form` a part at a time as it is written, so that a save holds a part of
+// the encoded text, not all of it beside the text itself. A character cut between two pieces
+// waits in the encoder for the rest of it.
+MadeText encodedText(const TextBuffer& text, UnicodeForm form)
+{
+    return [&text, form](const RunWriter& write) {
+        UnicodeEncoder encoder(form);
+        std::string encoded;
+        const auto hand = [&] {
+            const std::string_view run = encoded;
+            write({&run, 1});
+            encoded.clear();
+        };
+        text.forEachPiece(0, text.size(), [&](std::string_view piece) {
+            // A loaded piece may be a whole block of the file.
+            while (!piece.empty()) {
+                const std::string_view part = piece.substr(0, encodedPart);
+                encoder.encode(part, encoded);
+                piece.remove_prefix(part.size());
+                if (encoded.size() >= encodedPart)
+                    hand();
+            }
+            return true;
+        });
+        encoder.finish(encoded);
+        hand();
+    };
+}
+
 } // namespace
 
 EffectsText readEffectsText(const std::string& path, const std::optional<TextCodec>& chosen,
@@ -109,7 +140,7 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
 void writeEffectsText(const std::string& path, const TextBuffer& text, const TextCodec& codec)
 {
     if (const std::optional<UnicodeForm> form = codec.fileForm())
-        writeEffectsFile(path, encodeUnicodeForm(*form, text.text()));
+        writeEffectsFile(path, encodedText(text, *form));
     else
         writeEffectsFile(path, text);
 }

@@ -2,7 +2,9 @@
 
 #include "utf8sequence.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -100,6 +102,31 @@ std::size_t longEscape(const unsigned char* p, const unsigned char* end, std::ui
     return value <= 0xFFFFFFFFu ? length : 0;
 }
 
+// Encodes the sequences that start in [p, end) and returns where it stopped: at `end`, or, where
+// more of the text follows, before the last bytes that could start a sequence still to be
+// completed, so that every sequence is judged on the same bytes as in the whole text.
+const unsigned char* encodeFrom(UnicodeForm form, const unsigned char* p, const unsigned char* end, bool last,
+                                std::string& out)
+{
+    while (p < end && (last || std::size_t(end - p) >= UnicodeEncoder::longestSequence)) {
+        char32_t codePoint = 0;
+        std::uint64_t value = 0;
+        if (const std::size_t length = utf8SequenceLength(p, end, codePoint)) {
+            putCodePoint(out, form, codePoint);
+            p += length;
+        } else if (*p == oddByteLead && end - p >= 3 && p[1] >= 0x80 && p[1] <= 0x83 && isContinuation(p[2])) {
+            out += char((p[1] & 0x03) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else if (const std::size_t escape = longEscape(p, end, value); escape && (isSurrogate(char32_t(value)) || !isUtf16(form))) {
+            putUnit(out, form, std::uint32_t(value));
+            p += escape;
+        } else {
+            putUnit(out, form, 0xDC00 + *p++);
+        }
+    }
+    return p;
+}
+
 } // namespace
 
 std::optional<UnicodeForm> unicodeFormNamed(std::string_view name)
@@ -183,27 +210,43 @@ void UnicodeDecoder::finish(std::string& out)
     m_partialSize = 0;
 }
 
+void UnicodeEncoder::encode(std::string_view part, std::string& out)
+{
+    if (m_heldSize > 0) {
+        // The held bytes are judged with enough of `part` after them to decide each of them.
+        const std::size_t old = m_heldSize;
+        const std::size_t taken = std::min(part.size(), longestSequence);
+        std::memcpy(m_held + old, part.data(), taken);
+        m_heldSize += taken;
+        const unsigned char* stop = encodeFrom(m_form, m_held, m_held + m_heldSize, false, out);
+        const std::size_t used = std::size_t(stop - m_held);
+        if (used < old) {
+            // `part` was too short to decide them: all of it is held with them.
+            std::memmove(m_held, stop, m_heldSize - used);
+            m_heldSize -= used;
+            return;
+        }
+        m_heldSize = 0;
+        part.remove_prefix(used - old);
+    }
+    const auto* begin = reinterpret_cast<const unsigned char*>(part.data());
+    const unsigned char* stop = encodeFrom(m_form, begin, begin + part.size(), false, out);
+    m_heldSize = std::size_t(begin + part.size() - stop);
+    std::memcpy(m_held, stop, m_heldSize);
+}
+
+void UnicodeEncoder::finish(std::string& out)
+{
+    encodeFrom(m_form, m_held, m_held + m_heldSize, true, out);
+    m_heldSize = 0;
+}
+
 std::string encodeUnicodeForm(UnicodeForm form, std::string_view text)
 {
     std::string out;
     out.reserve(text.size() * unitSize(form));
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = p + text.size();
-    while (p < end) {
-        char32_t codePoint = 0;
-        std::uint64_t value = 0;
-        if (const std::size_t length = utf8SequenceLength(p, end, codePoint)) {
-            putCodePoint(out, form, codePoint);
-            p += length;
-        } else if (*p == oddByteLead && end - p >= 3 && p[1] >= 0x80 && p[1] <= 0x83 && isContinuation(p[2])) {
-            out += char((p[1] & 0x03) << 6 | (p[2] & 0x3F));
-            p += 3;
-        } else if (const std::size_t escape = longEscape(p, end, value); escape && (isSurrogate(char32_t(value)) || !isUtf16(form))) {
-            putUnit(out, form, std::uint32_t(value));
-            p += escape;
-        } else {
-            putUnit(out, form, 0xDC00 + *p++);
-        }
-    }
+    UnicodeEncoder encoder(form);
+    encoder.encode(text, out);
+    encoder.finish(out);
     return out;
 }

@@ -4,6 +4,7 @@
 #include "core/linebreaks.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
+#include "core/unicodeform.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -76,6 +77,9 @@ private slots:
     void editsAreWrittenInTheTextsSet();
     void aGuessedTextIsReadOnEveryCore_data();
     void aGuessedTextIsReadOnEveryCore();
+    void unicodeTextIsWrittenWholeWhereverItsPiecesCut_data();
+    void unicodeTextIsWrittenWholeWhereverItsPiecesCut();
+    void largeUnicodeTextIsWrittenWhole();
 };
 
 void tst_EffectsText::readsTheGoldenFiles_data()
@@ -421,6 +425,61 @@ void tst_EffectsText::aGuessedTextIsReadOnEveryCore()
 
     std::atomic<bool> cancelled = true;
     QVERIFY_THROWS_EXCEPTION(EAbort, readEffectsText(path.toStdString(), std::nullopt, &cancelled));
+}
+
+void tst_EffectsText::unicodeTextIsWrittenWholeWhereverItsPiecesCut_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QByteArray>("file");
+
+    // A character of three bytes, CR LF, a lone surrogate's escape, a pair, an odd last byte.
+    const QByteArray held("a\xe2\x82\xac\r\n\xed\xa0\xbd\xf0\x9f\x98\x80\xe0\x81\xa2");
+    QTest::newRow("UTF-16LE") << "UTF-16LE" << held << QByteArray("a\0\xac\x20\r\0\n\0\x3d\xd8\x3d\xd8\x00\xde" "b", 15);
+    // The longest escape, a value past U+10FFFF of seven bytes.
+    QTest::newRow("UTF-32BE") << "UTF-32BE" << held + QByteArray("\xfe\x83\xbf\xbf\xbf\xbf\xbf")
+                              << QByteArray("\0\0\0a\0\0\x20\xac\0\0\0\r\0\0\0\n\0\0\xd8\x3d\0\x01\xf6\x00" "b"
+                                            "\xff\xff\xff\xff", 29);
+}
+
+// A text whose every byte is a piece of its own is cut inside each character, each escape and
+// the CR LF pair: the file holds what the whole text encodes to.
+void tst_EffectsText::unicodeTextIsWrittenWholeWhereverItsPiecesCut()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, file);
+    TextBuffer text;
+    for (qsizetype at = held.size(); at-- > 0;)
+        text.insert(0, std::string_view(held.constData() + at, 1));
+    std::size_t pieces = 0;
+    text.forEachPiece(0, text.size(), [&](std::string_view) { return ++pieces, true; });
+    QCOMPARE(pieces, std::size_t(held.size()));
+    QCOMPARE(arrayOf(text.text()), held);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    writeEffectsText(path.toStdString(), text, *TextCodec::find(form.toStdString()));
+    QCOMPARE(contentsOf(path), file);
+}
+
+// A loaded text of some megabytes is one piece, encoded a part at a time; the parts end inside
+// characters of three bytes, as an edit in its middle does.
+void tst_EffectsText::largeUnicodeTextIsWrittenWhole()
+{
+    std::string held;
+    for (int i = 0; i < 1000000; ++i)
+        held += i % 1000 == 999 ? "\r\n" : "\xe2\x82\xac";
+    TextBuffer text;
+    text.takeLoaded(TextBuffer::fromBytes(held));
+    text.insert(1500001, "x");
+    held.insert(1500001, "x");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    for (const char* form : {"UTF-16BE", "UTF-32LE"}) {
+        writeEffectsText(path.toStdString(), text, *TextCodec::find(form));
+        QCOMPARE(contentsOf(path), arrayOf(encodeUnicodeForm(*unicodeFormNamed(form), held)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsText)

@@ -19,6 +19,32 @@ QByteArray decoded(UnicodeForm form, const QByteArray& file, qsizetype partSize)
     return bytes(held);
 }
 
+// The held text encoded in three parts, cut at `first` and `second`: a part may be empty, and a
+// cut may fall inside a character, an escape or an odd byte's form.
+QByteArray encodedCut(UnicodeForm form, const QByteArray& held, qsizetype first, qsizetype second)
+{
+    UnicodeEncoder encoder(form);
+    std::string file;
+    encoder.encode(view(held.first(first)), file);
+    encoder.encode(view(held.mid(first, second - first)), file);
+    encoder.encode(view(held.mid(second)), file);
+    encoder.finish(file);
+    return bytes(file);
+}
+
+// Every way of cutting the held text into three parts encodes as the whole does.
+void compareEncodedInParts(UnicodeForm form, const QByteArray& held, const QByteArray& file)
+{
+    QCOMPARE(bytes(encodeUnicodeForm(form, view(held))), file);
+    for (qsizetype first = 0; first <= held.size(); ++first) {
+        for (qsizetype second = first; second <= held.size(); ++second) {
+            const QByteArray parts = encodedCut(form, held, first, second);
+            if (parts != file)
+                QFAIL(qPrintable(QStringLiteral("cut at %1 and %2: %3").arg(first).arg(second).arg(QString::fromLatin1(parts.toHex(' ')))));
+        }
+    }
+}
+
 }
 
 class tst_UnicodeForm : public QObject {
@@ -75,7 +101,7 @@ void tst_UnicodeForm::readsAndWritesBack()
     QFETCH(QByteArray, held);
     for (const qsizetype part : {qsizetype(1), qsizetype(3), qsizetype(4096)})
         QCOMPARE(decoded(form, file, part), held);
-    QCOMPARE(bytes(encodeUnicodeForm(form, view(held))), file);
+    compareEncodedInParts(form, held, file);
 }
 
 void tst_UnicodeForm::writesWhatNoFileGave_data()
@@ -101,7 +127,7 @@ void tst_UnicodeForm::writesWhatNoFileGave()
     QFETCH(UnicodeForm, form);
     QFETCH(QByteArray, held);
     QFETCH(QByteArray, file);
-    QCOMPARE(bytes(encodeUnicodeForm(form, view(held))), file);
+    compareEncodedInParts(form, held, file);
 }
 
 void tst_UnicodeForm::findsTheMark_data()

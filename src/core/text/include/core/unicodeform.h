@@ -49,5 +49,27 @@ private:
     std::optional<char32_t> m_high;   // UTF-16: a high surrogate, waiting for its low one
 };
 
+// Encodes a text held as UTF-8 that arrives in parts of any length, cut anywhere (inside a
+// character or an escape), into `form`: exactly what the whole text would become at once.
+class UnicodeEncoder {
+public:
+    // The longest sequence a character or an escape takes.
+    static constexpr std::size_t longestSequence = 7;
+
+    explicit UnicodeEncoder(UnicodeForm form) : m_form(form) {}
+
+    // Appends what `part` completes to `out`; the last bytes that may start a character still
+    // to be completed wait for the next part.
+    void encode(std::string_view part, std::string& out);
+    // The end of the text: what waits is encoded as it stands.
+    void finish(std::string& out);
+
+private:
+    UnicodeForm m_form;
+    // The bytes waiting, and as many of the next part as decide them.
+    unsigned char m_held[2 * longestSequence] = {};
+    std::size_t m_heldSize = 0;
+};
+
 // The text held as UTF-8 written in `form`.
 std::string encodeUnicodeForm(UnicodeForm form, std::string_view text);
