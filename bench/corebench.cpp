@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/effectsfile.h"
+#include "effectsfilereader.h"
 #include "core/effectstext.h"
 #include "core/linebreaks.h"
 #include "core/textbuffer.h"

@@ -1,6 +1,7 @@
 #include "core/effectsfile.h"
 
 #include "core/exception.h"
+#include "effectsfilereader.h"
 #include "fileattributes.h"
 #include "kernelfilesystems.h"
 #include "core/memoryallowance.h"

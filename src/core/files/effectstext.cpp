@@ -4,6 +4,7 @@
 #include "core/charactersets.h"
 #include "core/effectsfile.h"
 #include "core/exception.h"
+#include "effectsfilereader.h"
 
 #include <algorithm>
 #include <cstring>

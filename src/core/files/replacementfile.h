@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/filedescriptor.h"
+#include "filedescriptor.h"
 
 #include <string>
 
