@@ -387,7 +387,8 @@ TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::a
     const auto readSpan = [&reader](TextBuffer::Offset at, char* into, std::size_t room) {
         return reader.readAt(at, into, room);
     };
-    TextBuffer::Loaded loaded = TextBuffer::fromSpans(reader.size(), readSpan, cancelled, progress, parallelism);
+    TextBuffer::Loaded loaded =
+        TextBuffer::fromSpans(reader.size(), readSpan, cancelled, progress, parallelism.forLoadOf(reader.size()));
     if (reader.grew())
         loaded.markTruncated();
     return loaded;

@@ -24,6 +24,14 @@ unsigned Parallelism::threadsFor(std::size_t tasks) const noexcept
     return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(wanted, tasks)));
 }
 
+Parallelism Parallelism::forLoadOf(std::uint64_t size) const noexcept
+{
+    constexpr std::uint64_t spansPerThread = 4;
+    constexpr std::uint64_t largestSpan = std::uint64_t(64) << 20;
+    const std::uint64_t even = size / (spansPerThread * threadsFor(std::size_t(-1)));
+    return {threads, std::max(spanSize, std::min(largestSpan, even))};
+}
+
 // Threads are made for the job and joined at its end: a job takes tens of milliseconds at the
 // least, against some tens of microseconds to start its threads, and nothing is left running
 // between jobs.

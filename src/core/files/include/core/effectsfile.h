@@ -42,9 +42,9 @@ void writeEffectsFile(const std::string& path, const MadeText& text);
 
 // --- The effects file as a TextBuffer's text.
 
-// The file at `path` read whole, line breaks as they are, span by span on every core, as it
-// was when it was opened, locked against writers meanwhile (bytes appended since mark it
-// truncated). Stops with EAbort once `cancelled` is true and reports its progress in bytes.
+// The file at `path` read whole, line breaks as they are, span by span on every core (spans
+// of Parallelism::forLoadOf its size), as it was when it was opened, locked against writers
+// meanwhile (bytes appended since mark it truncated). Stops with EAbort once `cancelled` is true and reports its progress in bytes.
 // Throws "Cannot open file %s" when it cannot be opened for reading (missing, no right, not a
 // regular file, locked by another program) or a read fails, and "Text exceeds memo capacity",
 // before anything is read, when this process could not hold its text.

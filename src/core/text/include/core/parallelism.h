@@ -18,6 +18,12 @@ struct Parallelism {
     static Parallelism single() { return {1, std::uint64_t(4) << 20}; }
     // How many threads a job of `tasks` tasks runs on: never more than there are tasks.
     unsigned threadsFor(std::size_t tasks) const noexcept;
+    // The same for a load of `size` bytes, whose spans are each read into a block of fresh
+    // memory: a few spans a thread, of spanSize to 64 MB. Each block takes calls to the kernel
+    // that make every thread of the process wait (its mapping, its huge page advice, its trim)
+    // and a line-feed index of its own: a gigabyte in 4 MB spans on 8 threads took 19,800 page
+    // faults and up to three times the system time it took in 32 MB spans (13,800 faults).
+    Parallelism forLoadOf(std::uint64_t size) const noexcept;
 };
 
 // The cores this process may run on (its affinity mask), at least 1.
