@@ -45,7 +45,7 @@ constexpr char16_t standIn = 0x00a0;
 
 }
 
-LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& unitBytes, const LayoutFormat& format,
+LaidSegment::LaidSegment(std::string_view bytes, const TextCodec& codec, UnitBytes& unitBytes, const LayoutFormat& format,
                      const QString& preedit, int preeditByte)
 {
     m_decoded = QString(qsizetype(bytes.size()), Qt::Uninitialized);
@@ -75,7 +75,7 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(80);
-    // A piece takes its direction from its first strong character, and a right-to-left one
+    // A segment takes its direction from its first strong character, and a right-to-left one
     // sits on the right, as paragraphs do in Qt's text documents.
     const bool rightToLeft = m_decoded.isRightToLeft();
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
@@ -100,7 +100,7 @@ LaidPiece::LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& 
     m_layout.endLayout();
 }
 
-int LaidPiece::unitOf(std::uint64_t byte) const
+int LaidSegment::unitOf(std::uint64_t byte) const
 {
     const auto after = std::upper_bound(m_offsets.begin(), m_offsets.end(), std::uint32_t(byte));
     int unit = int(after - m_offsets.begin()) - 1;
@@ -110,7 +110,7 @@ int LaidPiece::unitOf(std::uint64_t byte) const
     return std::clamp(unit, 0, int(m_decoded.size()));
 }
 
-int LaidPiece::unitOfLayoutPosition(int position) const
+int LaidSegment::unitOfLayoutPosition(int position) const
 {
     if (m_preeditUnit < 0 || position <= m_preeditUnit)
         return position;
@@ -119,33 +119,33 @@ int LaidPiece::unitOfLayoutPosition(int position) const
 
 LineLayout::LineLayout(const TextBuffer& buffer, UnitBytes& unitBytes, std::uint64_t start, std::uint64_t length)
     : m_buffer(buffer), m_unitBytes(unitBytes), m_start(start), m_length(length),
-      m_pieces(std::max<std::uint64_t>(1, (length + pieceBytes - 1) / pieceBytes))
+      m_segments(std::max<std::uint64_t>(1, (length + segmentBytes - 1) / segmentBytes))
 {
-    m_pieces[0].start = 0;
-    m_knownRows = m_pieces.size();
+    m_segments[0].start = 0;
+    m_knownRows = m_segments.size();
 }
 
-std::uint64_t LineLayout::pieceStart(std::size_t piece)
+std::uint64_t LineLayout::segmentStart(std::size_t segment)
 {
-    if (m_pieces[piece].start == unknown)
-        m_pieces[piece].start = safeBreak(piece * pieceBytes);
-    return m_pieces[piece].start;
+    if (m_segments[segment].start == unknown)
+        m_segments[segment].start = safeBreak(segment * segmentBytes);
+    return m_segments[segment].start;
 }
 
-std::size_t LineLayout::pieceOf(std::uint64_t offset)
+std::size_t LineLayout::segmentOf(std::uint64_t offset)
 {
-    std::size_t piece = std::min<std::size_t>(offset / pieceBytes, m_pieces.size() - 1);
-    // A piece starts at most a break window before its nominal place, so it is this one or the next.
-    if (piece + 1 < m_pieces.size() && pieceStart(piece + 1) <= offset)
-        ++piece;
-    else if (pieceStart(piece) > offset)
-        --piece;
-    return piece;
+    std::size_t segment = std::min<std::size_t>(offset / segmentBytes, m_segments.size() - 1);
+    // A segment starts at most a break window before its nominal place, so it is this one or the next.
+    if (segment + 1 < m_segments.size() && segmentStart(segment + 1) <= offset)
+        ++segment;
+    else if (segmentStart(segment) > offset)
+        --segment;
+    return segment;
 }
 
-void LineLayout::setLaid(std::size_t piece, std::unique_ptr<LaidPiece> laid)
+void LineLayout::setLaid(std::size_t segment, std::unique_ptr<LaidSegment> laid)
 {
-    Piece& p = m_pieces[piece];
+    Segment& p = m_segments[segment];
     m_knownRows -= std::uint64_t(p.rows > 0 ? p.rows : 1);
     p.rows = laid->rows();
     m_knownRows += std::uint64_t(p.rows);
@@ -154,8 +154,8 @@ void LineLayout::setLaid(std::size_t piece, std::unique_ptr<LaidPiece> laid)
 
 std::uint64_t LineLayout::safeBreak(std::uint64_t nominal) const
 {
-    // Where a piece starts: after a space if one is near, else between two ASCII characters,
-    // else at a grapheme boundary, so that each piece decodes and shapes as it would inside the line.
+    // Where a segment starts: after a space if one is near, else between two ASCII characters,
+    // else at a grapheme boundary, so that each segment decodes and shapes as it would inside the line.
     constexpr std::uint64_t window = 512;
     constexpr std::uint64_t settle = 8;   // a decoder that starts inside a character is in step after this
     const std::uint64_t from = nominal > window ? nominal - window : 0;

@@ -13,7 +13,7 @@
 
 class TextCodec;
 
-// How the pane lays out text: the same for every piece until the font or the width changes.
+// How the pane lays out text: the same for every segment until the font or the width changes.
 struct LayoutFormat {
     QFont font;
     qreal width = 0;          // of a row
@@ -39,10 +39,10 @@ private:
     std::vector<std::uint8_t> m_bytes;   // per BMP unit, 0 until asked
 };
 
-// One piece of a line decoded and laid out in rows of the format's width.
-class LaidPiece {
+// One segment of a line decoded and laid out in rows of the format's width.
+class LaidSegment {
 public:
-    LaidPiece(std::string_view bytes, const TextCodec& codec, UnitBytes& unitBytes, const LayoutFormat& format,
+    LaidSegment(std::string_view bytes, const TextCodec& codec, UnitBytes& unitBytes, const LayoutFormat& format,
               const QString& preedit = {}, int preeditByte = -1);
 
     QTextLayout& layout() { return m_layout; }
@@ -52,7 +52,7 @@ public:
     const QString& decoded() const { return m_decoded; }
     const std::vector<int>& boxes() const { return m_boxes; }
 
-    // The unit a byte offset (from the piece's start) falls in, and back.
+    // The unit a byte offset (from the segment's start) falls in, and back.
     int unitOf(std::uint64_t byte) const;
     std::uint64_t byteOf(int unit) const { return m_offsets[std::size_t(unit)]; }
     std::uint64_t bytes() const { return m_offsets.back(); }
@@ -69,42 +69,42 @@ private:
     QTextLayout m_layout;
 };
 
-// One line of the text cut into pieces, each laid out on its own when first needed, so that no
+// One line of the text cut into segments, each laid out on its own when first needed, so that no
 // action shapes more than about a screen around what is shown. Offsets are from the line's start.
 class LineLayout {
 public:
-    // Pieces are about this many bytes: a few thousand characters lay out in well under a frame.
-    static constexpr std::uint64_t pieceBytes = 4096;
+    // Segments are about this many bytes: a few thousand characters lay out in well under a frame.
+    static constexpr std::uint64_t segmentBytes = 4096;
 
     LineLayout(const TextBuffer& buffer, UnitBytes& unitBytes, std::uint64_t start, std::uint64_t length);
 
     // An edit before the line moved it.
     void moveTo(std::uint64_t start) { m_start = start; }
-    std::size_t pieceCount() const { return m_pieces.size(); }
-    std::uint64_t pieceStart(std::size_t piece);
-    std::uint64_t pieceEnd(std::size_t piece) { return piece + 1 == m_pieces.size() ? m_length : pieceStart(piece + 1); }
-    // The piece holding the byte at `offset`; the line's end is in the last piece.
-    std::size_t pieceOf(std::uint64_t offset);
+    std::size_t segmentCount() const { return m_segments.size(); }
+    std::uint64_t segmentStart(std::size_t segment);
+    std::uint64_t segmentEnd(std::size_t segment) { return segment + 1 == m_segments.size() ? m_length : segmentStart(segment + 1); }
+    // The segment holding the byte at `offset`; the line's end is in the last segment.
+    std::size_t segmentOf(std::uint64_t offset);
 
-    // Rows of a piece: known once laid out, one until then.
-    int rows(std::size_t piece) const { return m_pieces[piece].rows > 0 ? m_pieces[piece].rows : 1; }
+    // Rows of a segment: known once laid out, one until then.
+    int rows(std::size_t segment) const { return m_segments[segment].rows > 0 ? m_segments[segment].rows : 1; }
     std::uint64_t knownRows() const { return m_knownRows; }
 
-    LaidPiece* laid(std::size_t piece) const { return m_pieces[piece].laid.get(); }
-    void setLaid(std::size_t piece, std::unique_ptr<LaidPiece> laid);
-    void dropLaid(std::size_t piece) { m_pieces[piece].laid.reset(); }
+    LaidSegment* laid(std::size_t segment) const { return m_segments[segment].laid.get(); }
+    void setLaid(std::size_t segment, std::unique_ptr<LaidSegment> laid);
+    void dropLaid(std::size_t segment) { m_segments[segment].laid.reset(); }
 
-    std::uint64_t lastUse(std::size_t piece) const { return m_pieces[piece].lastUse; }
-    void touch(std::size_t piece, std::uint64_t clock) { m_pieces[piece].lastUse = clock; }
+    std::uint64_t lastUse(std::size_t segment) const { return m_segments[segment].lastUse; }
+    void touch(std::size_t segment, std::uint64_t clock) { m_segments[segment].lastUse = clock; }
 
 private:
     static constexpr std::uint64_t unknown = ~std::uint64_t(0);
 
-    struct Piece {
+    struct Segment {
         std::uint64_t start = unknown;
         int rows = 0;
         std::uint64_t lastUse = 0;
-        std::unique_ptr<LaidPiece> laid;
+        std::unique_ptr<LaidSegment> laid;
     };
 
     std::uint64_t safeBreak(std::uint64_t nominal) const;
@@ -114,5 +114,5 @@ private:
     std::uint64_t m_start;
     std::uint64_t m_length;
     std::uint64_t m_knownRows;
-    std::vector<Piece> m_pieces;
+    std::vector<Segment> m_segments;
 };

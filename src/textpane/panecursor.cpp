@@ -33,7 +33,7 @@ Offset rowStart(PaneLayout& layout, Offset from)
 {
     const PaneLayout::Located at = layout.locate(from);
     const QTextLine line = at.laid.layout().lineAt(at.row.row);
-    return at.pieceStart + at.laid.byteOf(at.laid.unitOfLayoutPosition(line.textStart()));
+    return at.segmentStart + at.laid.byteOf(at.laid.unitOfLayoutPosition(line.textStart()));
 }
 
 Offset rowEnd(PaneLayout& layout, Offset from)
@@ -42,10 +42,10 @@ Offset rowEnd(PaneLayout& layout, Offset from)
     const QTextLine line = at.laid.layout().lineAt(at.row.row);
     int end = at.laid.unitOfLayoutPosition(line.textStart() + line.textLength());
     // A row that wraps at a space ends before it, or the caret would show on the next row.
-    const bool lastRowOfLine = at.row.row + 1 == at.laid.rows() && at.row.piece + 1 == layout.line(at.row.line).pieceCount();
+    const bool lastRowOfLine = at.row.row + 1 == at.laid.rows() && at.row.segment + 1 == layout.line(at.row.line).segmentCount();
     if (!lastRowOfLine && end > 0 && at.laid.decoded().at(end - 1).isSpace())
         --end;
-    return at.pieceStart + at.laid.byteOf(end);
+    return at.segmentStart + at.laid.byteOf(end);
 }
 
 Offset target(const PaneCursor& cursor, CursorMotion motion, PaneLayout& layout, int pageRows, std::optional<qreal>& goal)
@@ -122,7 +122,7 @@ Offset nextPosition(PaneLayout& layout, Offset from, QTextLayout::CursorMode mod
         return line + 1 < buffer.lineCount() ? buffer.offsetOfLine(line + 1) : from;
     const PaneLayout::Located at = layout.locate(from);
     const int next = at.laid.layout().nextCursorPosition(at.laid.layoutPosition(at.unit), mode);
-    return at.pieceStart + at.laid.byteOf(at.laid.unitOfLayoutPosition(next));
+    return at.segmentStart + at.laid.byteOf(at.laid.unitOfLayoutPosition(next));
 }
 
 Offset previousPosition(PaneLayout& layout, Offset from, QTextLayout::CursorMode mode)
@@ -133,15 +133,15 @@ Offset previousPosition(PaneLayout& layout, Offset from, QTextLayout::CursorMode
     if (from == lineStart)
         return line > 0 ? buffer.lineEnd(line - 1) : from;
     LineLayout& lineLayout = layout.line(line);
-    std::size_t piece = lineLayout.pieceOf(from - lineStart);
-    // At the cut between two pieces of a long line, the step back is in the piece before it.
-    if (piece > 0 && lineStart + lineLayout.pieceStart(piece) == from)
-        --piece;
-    LaidPiece& laid = layout.piece(line, piece);
-    const Offset pieceStart = layout.pieceStart(line, piece);
-    const int position = laid.layoutPosition(laid.unitOf(from - pieceStart));
+    std::size_t segment = lineLayout.segmentOf(from - lineStart);
+    // At the cut between two segments of a long line, the step back is in the segment before it.
+    if (segment > 0 && lineStart + lineLayout.segmentStart(segment) == from)
+        --segment;
+    LaidSegment& laid = layout.segment(line, segment);
+    const Offset segmentStart = layout.segmentStart(line, segment);
+    const int position = laid.layoutPosition(laid.unitOf(from - segmentStart));
     const int previous = laid.layout().previousCursorPosition(position, mode);
-    return pieceStart + laid.byteOf(laid.unitOfLayoutPosition(previous));
+    return segmentStart + laid.byteOf(laid.unitOfLayoutPosition(previous));
 }
 
 Offset snapped(PaneLayout& layout, Offset offset)
@@ -154,7 +154,7 @@ Offset snapped(PaneLayout& layout, Offset offset)
     int unit = at.unit;
     if (!at.laid.layout().isValidCursorPosition(at.laid.layoutPosition(unit)))
         unit = at.laid.unitOfLayoutPosition(at.laid.layout().previousCursorPosition(at.laid.layoutPosition(unit)));
-    return at.pieceStart + at.laid.byteOf(unit);
+    return at.segmentStart + at.laid.byteOf(unit);
 }
 
 ByteSpan wordAt(PaneLayout& layout, Offset offset)
@@ -170,7 +170,7 @@ ByteSpan wordAt(PaneLayout& layout, Offset offset)
     qsizetype end = words.toNextBoundary();
     if (end < 0)
         end = text.size();
-    return {at.pieceStart + at.laid.byteOf(int(std::max<qsizetype>(0, start))), at.pieceStart + at.laid.byteOf(int(end))};
+    return {at.segmentStart + at.laid.byteOf(int(std::max<qsizetype>(0, start))), at.segmentStart + at.laid.byteOf(int(end))};
 }
 
 ByteSpan rowAt(PaneLayout& layout, Offset offset)

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Laid-out pieces kept: a few screens of short lines, or of a long line's pieces, whose shaped
+// Laid-out segments kept: a few screens of short lines, or of a long line's segments, whose shaped
 // glyphs take some tens of bytes a character.
-constexpr std::size_t keptPieces = 400;
+constexpr std::size_t keptSegments = 400;
 constexpr qsizetype keptUnits = 256 * 1024;
 
 }
@@ -55,7 +55,7 @@ void PaneLayout::setPreedit(const QString& text, Offset at)
         const Offset lineNumber = m_buffer.lineOfOffset(offset);
         const auto found = m_lines.find(lineNumber);
         if (found != m_lines.end())
-            found->second.dropLaid(found->second.pieceOf(offset - m_buffer.offsetOfLine(lineNumber)));
+            found->second.dropLaid(found->second.segmentOf(offset - m_buffer.offsetOfLine(lineNumber)));
     };
     if (!m_preedit.isEmpty())
         drop(m_preeditAt);
@@ -75,36 +75,36 @@ LineLayout& PaneLayout::line(Offset line)
     return found->second;
 }
 
-LaidPiece& PaneLayout::piece(Offset lineNumber, std::size_t piece)
+LaidSegment& PaneLayout::segment(Offset lineNumber, std::size_t segment)
 {
     LineLayout& layout = line(lineNumber);
-    layout.touch(piece, ++m_clock);
-    if (LaidPiece* laid = layout.laid(piece))
+    layout.touch(segment, ++m_clock);
+    if (LaidSegment* laid = layout.laid(segment))
         return *laid;
     const Offset lineStart = m_buffer.offsetOfLine(lineNumber);
-    const Offset from = lineStart + layout.pieceStart(piece);
-    const Offset to = lineStart + layout.pieceEnd(piece);
+    const Offset from = lineStart + layout.segmentStart(segment);
+    const Offset to = lineStart + layout.segmentEnd(segment);
     const std::string bytes = m_buffer.text(from, to);
     const bool preeditHere = !m_preedit.isEmpty() && m_preeditAt >= from &&
-                             (m_preeditAt < to || (m_preeditAt == to && piece + 1 == layout.pieceCount()));
-    layout.setLaid(piece, std::make_unique<LaidPiece>(bytes, m_unitBytes.codec(), m_unitBytes, m_format,
+                             (m_preeditAt < to || (m_preeditAt == to && segment + 1 == layout.segmentCount()));
+    layout.setLaid(segment, std::make_unique<LaidSegment>(bytes, m_unitBytes.codec(), m_unitBytes, m_format,
                                                       preeditHere ? m_preedit : QString(),
                                                       preeditHere ? int(m_preeditAt - from) : -1));
     m_rows.set(lineNumber, layout.knownRows());
-    return *layout.laid(piece);
+    return *layout.laid(segment);
 }
 
-PaneLayout::Offset PaneLayout::pieceStart(Offset lineNumber, std::size_t piece)
+PaneLayout::Offset PaneLayout::segmentStart(Offset lineNumber, std::size_t segment)
 {
-    return m_buffer.offsetOfLine(lineNumber) + line(lineNumber).pieceStart(piece);
+    return m_buffer.offsetOfLine(lineNumber) + line(lineNumber).segmentStart(segment);
 }
 
 PaneLayout::Offset PaneLayout::indexOf(RowPos row)
 {
     Offset index = m_rows.rowsBefore(row.line);
     LineLayout& layout = line(row.line);
-    for (std::size_t piece = 0; piece < row.piece && piece < layout.pieceCount(); ++piece)
-        index += Offset(layout.rows(piece));
+    for (std::size_t segment = 0; segment < row.segment && segment < layout.segmentCount(); ++segment)
+        index += Offset(layout.rows(segment));
     return index + Offset(row.row);
 }
 
@@ -113,10 +113,10 @@ RowPos PaneLayout::rowAtIndex(Offset index)
     const auto [lineNumber, rowInLine] = m_rows.lineAtRow(index, m_buffer.lineCount());
     LineLayout& layout = line(lineNumber);
     Offset rest = rowInLine;
-    for (std::size_t piece = 0; piece < layout.pieceCount(); ++piece) {
-        if (rest < Offset(layout.rows(piece)) || piece + 1 == layout.pieceCount())
-            return valid({lineNumber, piece, int(rest)});
-        rest -= Offset(layout.rows(piece));
+    for (std::size_t segment = 0; segment < layout.segmentCount(); ++segment) {
+        if (rest < Offset(layout.rows(segment)) || segment + 1 == layout.segmentCount())
+            return valid({lineNumber, segment, int(rest)});
+        rest -= Offset(layout.rows(segment));
     }
     return valid({lineNumber, 0, 0});
 }
@@ -127,8 +127,8 @@ RowPos PaneLayout::valid(RowPos row)
     if (row.line >= lines)
         row = {lines - 1, ~std::size_t(0), 1 << 30};
     LineLayout& layout = line(row.line);
-    row.piece = std::min(row.piece, layout.pieceCount() - 1);
-    row.row = std::clamp(row.row, 0, piece(row.line, row.piece).rows() - 1);
+    row.segment = std::min(row.segment, layout.segmentCount() - 1);
+    row.row = std::clamp(row.row, 0, segment(row.line, row.segment).rows() - 1);
     return row;
 }
 
@@ -138,9 +138,9 @@ PaneLayout::Located PaneLayout::locate(Offset offset)
     const Offset lineNumber = m_buffer.lineOfOffset(offset);
     const Offset lineStart = m_buffer.offsetOfLine(lineNumber);
     LineLayout& layout = line(lineNumber);
-    const std::size_t p = layout.pieceOf(offset - lineStart);
-    LaidPiece& laid = piece(lineNumber, p);
-    const Offset start = lineStart + layout.pieceStart(p);
+    const std::size_t p = layout.segmentOf(offset - lineStart);
+    LaidSegment& laid = segment(lineNumber, p);
+    const Offset start = lineStart + layout.segmentStart(p);
     const int unit = laid.unitOf(offset - start);
     const QTextLine textLine = laid.layout().lineForTextPosition(laid.layoutPosition(unit));
     return {{lineNumber, p, textLine.isValid() ? textLine.lineNumber() : laid.rows() - 1}, laid, start, unit};
@@ -148,10 +148,10 @@ PaneLayout::Located PaneLayout::locate(Offset offset)
 
 std::optional<RowPos> PaneLayout::next(RowPos row)
 {
-    if (row.row + 1 < piece(row.line, row.piece).rows())
-        return RowPos{row.line, row.piece, row.row + 1};
-    if (row.piece + 1 < line(row.line).pieceCount())
-        return RowPos{row.line, row.piece + 1, 0};
+    if (row.row + 1 < segment(row.line, row.segment).rows())
+        return RowPos{row.line, row.segment, row.row + 1};
+    if (row.segment + 1 < line(row.line).segmentCount())
+        return RowPos{row.line, row.segment + 1, 0};
     if (row.line + 1 < m_buffer.lineCount())
         return RowPos{row.line + 1, 0, 0};
     return std::nullopt;
@@ -160,13 +160,13 @@ std::optional<RowPos> PaneLayout::next(RowPos row)
 std::optional<RowPos> PaneLayout::previous(RowPos row)
 {
     if (row.row > 0)
-        return RowPos{row.line, row.piece, row.row - 1};
-    if (row.piece > 0)
-        return RowPos{row.line, row.piece - 1, piece(row.line, row.piece - 1).rows() - 1};
+        return RowPos{row.line, row.segment, row.row - 1};
+    if (row.segment > 0)
+        return RowPos{row.line, row.segment - 1, segment(row.line, row.segment - 1).rows() - 1};
     if (row.line == 0)
         return std::nullopt;
-    const std::size_t last = line(row.line - 1).pieceCount() - 1;
-    return RowPos{row.line - 1, last, piece(row.line - 1, last).rows() - 1};
+    const std::size_t last = line(row.line - 1).segmentCount() - 1;
+    return RowPos{row.line - 1, last, segment(row.line - 1, last).rows() - 1};
 }
 
 RowPos PaneLayout::lastRow()
@@ -192,19 +192,19 @@ RowPos PaneLayout::walk(RowPos row, int rows, bool* reached)
 
 QTextLine PaneLayout::textLine(RowPos row)
 {
-    return piece(row.line, row.piece).layout().lineAt(row.row);
+    return segment(row.line, row.segment).layout().lineAt(row.row);
 }
 
 PaneLayout::Offset PaneLayout::offsetAt(RowPos row, qreal x)
 {
-    LaidPiece& laid = piece(row.line, row.piece);
+    LaidSegment& laid = segment(row.line, row.segment);
     const QTextLine textLine = laid.layout().lineAt(row.row);
     int position = textLine.xToCursor(x, QTextLine::CursorBetweenCharacters);
     int unit = laid.unitOfLayoutPosition(position);
     // Never a place the caret cannot be: inside a grapheme or a surrogate pair.
     if (!laid.layout().isValidCursorPosition(laid.layoutPosition(unit)))
         unit = laid.unitOfLayoutPosition(laid.layout().previousCursorPosition(laid.layoutPosition(unit)));
-    return pieceStart(row.line, row.piece) + laid.byteOf(unit);
+    return segmentStart(row.line, row.segment) + laid.byteOf(unit);
 }
 
 int PaneLayout::layoutPosition(Offset offset)
@@ -224,12 +224,12 @@ void PaneLayout::trim()
     std::vector<std::tuple<std::uint64_t, Offset, std::size_t>> laid;
     qsizetype units = 0;
     for (auto& [lineNumber, layout] : m_lines)
-        for (std::size_t p = 0; p < layout.pieceCount(); ++p)
-            if (const LaidPiece* piece = layout.laid(p)) {
+        for (std::size_t p = 0; p < layout.segmentCount(); ++p)
+            if (const LaidSegment* segment = layout.laid(p)) {
                 laid.emplace_back(layout.lastUse(p), lineNumber, p);
-                units += piece->decoded().size();
+                units += segment->decoded().size();
             }
-    if (laid.size() <= keptPieces && units <= keptUnits)
+    if (laid.size() <= keptSegments && units <= keptUnits)
         return;
     // Newest first: what was used last is kept while the budget lasts.
     std::sort(laid.begin(), laid.end(), std::greater<>());
@@ -238,13 +238,13 @@ void PaneLayout::trim()
     for (const auto& [use, lineNumber, p] : laid) {
         LineLayout& layout = m_lines.at(lineNumber);
         const qsizetype size = layout.laid(p)->decoded().size();
-        if (kept < keptPieces && keptSoFar + size <= keptUnits) {
+        if (kept < keptSegments && keptSoFar + size <= keptUnits) {
             ++kept;
             keptSoFar += size;
             continue;
         }
-        // A line of one piece is cheap to cut again; a long line keeps what was measured of it.
-        if (layout.pieceCount() == 1)
+        // A line of one segment is cheap to cut again; a long line keeps what was measured of it.
+        if (layout.segmentCount() == 1)
             m_lines.erase(lineNumber);
         else
             layout.dropLaid(p);

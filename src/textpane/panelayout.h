@@ -14,15 +14,15 @@
 
 class TextCodec;
 
-// A row on screen: a row of a piece of a line.
+// A row on screen: a row of a segment of a line.
 struct RowPos {
     std::uint64_t line = 0;
-    std::size_t piece = 0;
+    std::size_t segment = 0;
     int row = 0;
     friend auto operator<=>(const RowPos&, const RowPos&) = default;
 };
 
-// The text pane's geometry: the lines it has cut into pieces and laid out (the rows around what
+// The text pane's geometry: the lines it has cut into segments and laid out (the rows around what
 // is shown, a small cache), and the rows of every line as far as measured. Everything here costs
 // what the rows asked for cost, never the whole text: the buffer's line lookups are logarithmic.
 class PaneLayout {
@@ -46,19 +46,19 @@ public:
     void setPreedit(const QString& text, Offset at);
 
     LineLayout& line(Offset line);
-    // The piece decoded and laid out.
-    LaidPiece& piece(Offset line, std::size_t piece);
-    Offset pieceStart(Offset line, std::size_t piece);
+    // The segment decoded and laid out.
+    LaidSegment& segment(Offset line, std::size_t segment);
+    Offset segmentStart(Offset line, std::size_t segment);
 
     Offset indexOf(RowPos row);
     RowPos rowAtIndex(Offset index);
 
     // Where the byte at `offset` (clamped to the text) is laid out: the row that shows it, the
-    // laid piece that holds it, where that piece starts, and the piece's unit it falls in.
+    // laid segment that holds it, where that segment starts, and the segment's unit it falls in.
     struct Located {
         RowPos row;
-        LaidPiece& laid;
-        Offset pieceStart;
+        LaidSegment& laid;
+        Offset segmentStart;
         int unit;
     };
     Located locate(Offset offset);
@@ -77,7 +77,7 @@ public:
     // The offset nearest to `x` on the row, and the x of an offset on its row.
     Offset offsetAt(RowPos row, qreal x);
     qreal xOf(Offset offset, QTextLine::Edge edge = QTextLine::Leading);
-    // The unit of the piece's layout where `offset` is.
+    // The unit of the segment's layout where `offset` is.
     int layoutPosition(Offset offset);
 
     // Lets go of the layouts used longest ago.

@@ -707,8 +707,8 @@ void TextPane::paintEvent(QPaintEvent* event)
     std::vector<ByteSpan> found;
     if (m_highlights) {
         const RowPos last = m_layout.walk(m_top, visibleRows());
-        const Offset end = m_layout.pieceStart(last.line, last.piece) + m_layout.piece(last.line, last.piece).bytes();
-        found = m_highlights(m_layout.pieceStart(m_top.line, m_top.piece), end);
+        const Offset end = m_layout.segmentStart(last.line, last.segment) + m_layout.segment(last.line, last.segment).bytes();
+        found = m_highlights(m_layout.segmentStart(m_top.line, m_top.segment), end);
     }
     QTextCharFormat foundFormat;
     foundFormat.setBackground(QColor(foundBackground));
@@ -717,25 +717,25 @@ void TextPane::paintEvent(QPaintEvent* event)
     RowPos row = m_top;
     qreal y = margin;
     while (y < viewport()->height()) {
-        LaidPiece& laid = m_layout.piece(row.line, row.piece);
-        const Offset pieceStart = m_layout.pieceStart(row.line, row.piece);
-        const Offset pieceEnd = pieceStart + laid.bytes();
+        LaidSegment& laid = m_layout.segment(row.line, row.segment);
+        const Offset segmentStart = m_layout.segmentStart(row.line, row.segment);
+        const Offset segmentEnd = segmentStart + laid.bytes();
         const QPointF origin(margin, y - qreal(row.row) * format.rowHeight);
 
         QList<QTextLayout::FormatRange> selections;
         for (const auto& [foundFrom, foundTo] : found) {
-            if (foundFrom >= pieceEnd || foundTo <= pieceStart || foundFrom == foundTo)
+            if (foundFrom >= segmentEnd || foundTo <= segmentStart || foundFrom == foundTo)
                 continue;
-            const int from = laid.layoutPosition(laid.unitOf(std::max(foundFrom, pieceStart) - pieceStart));
-            const int to = laid.layoutPosition(laid.unitOf(std::min(foundTo, pieceEnd) - pieceStart));
+            const int from = laid.layoutPosition(laid.unitOf(std::max(foundFrom, segmentStart) - segmentStart));
+            const int to = laid.layoutPosition(laid.unitOf(std::min(foundTo, segmentEnd) - segmentStart));
             selections.append({from, to - from, foundFormat});
         }
-        if (selectionStart < pieceEnd && selectionEnd > pieceStart) {
-            const int from = laid.layoutPosition(laid.unitOf(std::max(selectionStart, pieceStart) - pieceStart));
-            int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, pieceEnd) - pieceStart));
+        if (selectionStart < segmentEnd && selectionEnd > segmentStart) {
+            const int from = laid.layoutPosition(laid.unitOf(std::max(selectionStart, segmentStart) - segmentStart));
+            int to = laid.layoutPosition(laid.unitOf(std::min(selectionEnd, segmentEnd) - segmentStart));
             // A selected line break shows as a selected space after the line; the cut between
-            // two pieces of a long line is no break.
-            if (selectionEnd > pieceEnd && row.piece + 1 == m_layout.line(row.line).pieceCount())
+            // two segments of a long line is no break.
+            if (selectionEnd > segmentEnd && row.segment + 1 == m_layout.line(row.line).segmentCount())
                 ++to;
             selections.append({from, to - from, selected});
         }
@@ -750,25 +750,25 @@ void TextPane::paintEvent(QPaintEvent* event)
             const QRectF box(origin.x() + left + 1, origin.y() + line.y() + 1, format.boxWidth - 2, format.rowHeight - 2);
             if (!box.intersects(clip))
                 continue;
-            const Offset byte = pieceStart + laid.byteOf(unit);
+            const Offset byte = segmentStart + laid.byteOf(unit);
             const bool inSelection = byte >= selectionStart && byte < selectionEnd;
             drawByteBox(painter, box, boxLabel(laid.decoded().at(unit).unicode()),
                         inSelection ? selectedText : palette().color(QPalette::Text), boxFont);
         }
 
-        if (drawCaret && caretRow.line == row.line && caretRow.piece == row.piece) {
+        if (drawCaret && caretRow.line == row.line && caretRow.segment == row.segment) {
             // While composing, the caret stands where the input method puts it in its text.
-            const int unit = laid.unitOf(m_cursor.position() - pieceStart);
+            const int unit = laid.unitOf(m_cursor.position() - segmentStart);
             const int position = m_preedit.isEmpty() ? laid.layoutPosition(unit) : unit + m_preeditCursor;
             laid.layout().drawCursor(&painter, origin, position, cursorWidth);
         }
 
-        if (m_dropCaret && dropRow.line == row.line && dropRow.piece == row.piece)
-            laid.layout().drawCursor(&painter, origin, laid.layoutPosition(laid.unitOf(*m_dropCaret - pieceStart)), cursorWidth);
+        if (m_dropCaret && dropRow.line == row.line && dropRow.segment == row.segment)
+            laid.layout().drawCursor(&painter, origin, laid.layoutPosition(laid.unitOf(*m_dropCaret - segmentStart)), cursorWidth);
 
         y += qreal(laid.rows() - row.row) * format.rowHeight;
-        if (row.piece + 1 < m_layout.line(row.line).pieceCount())
-            row = {row.line, row.piece + 1, 0};
+        if (row.segment + 1 < m_layout.line(row.line).segmentCount())
+            row = {row.line, row.segment + 1, 0};
         else if (row.line + 1 < m_buffer.lineCount())
             row = {row.line + 1, 0, 0};
         else
@@ -1158,13 +1158,13 @@ void TextPane::inputMethodEvent(QInputMethodEvent* event)
         Offset from = m_cursor.start();
         Offset to = m_cursor.end();
         if (event->replacementLength() > 0 && from == to) {
-            // The replacement counts UTF-16 units around the caret within its piece.
+            // The replacement counts UTF-16 units around the caret within its segment.
             const PaneLayout::Located caret = m_layout.locate(from);
             const int units = int(caret.laid.decoded().size());
             const int first = std::clamp(caret.unit + event->replacementStart(), 0, units);
             const int last = std::clamp(first + event->replacementLength(), first, units);
-            from = caret.pieceStart + caret.laid.byteOf(first);
-            to = caret.pieceStart + caret.laid.byteOf(last);
+            from = caret.segmentStart + caret.laid.byteOf(first);
+            to = caret.segmentStart + caret.laid.byteOf(last);
         }
         edit(from, to, m_codec.encode(utf16Units(event->commitString())), TextBuffer::EditKind::Typing);
     }
@@ -1199,14 +1199,14 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
     case Qt::ImTextBeforeCursor:
     case Qt::ImTextAfterCursor: {
-        // The caret's piece stands for the surrounding text: a few thousand units at most,
+        // The caret's segment stands for the surrounding text: a few thousand units at most,
         // however long the line.
         const PaneLayout::Located at = m_layout.locate(m_cursor.position());
-        const LaidPiece& laid = at.laid;
+        const LaidSegment& laid = at.laid;
         const int caret = at.unit;
         const Offset anchorByte = m_cursor.anchor();
-        const bool anchorHere = anchorByte >= at.pieceStart && anchorByte <= at.pieceStart + laid.bytes();
-        const int anchor = anchorHere ? laid.unitOf(anchorByte - at.pieceStart) : caret;
+        const bool anchorHere = anchorByte >= at.segmentStart && anchorByte <= at.segmentStart + laid.bytes();
+        const int anchor = anchorHere ? laid.unitOf(anchorByte - at.segmentStart) : caret;
         if (query == Qt::ImSurroundingText)
             return laid.decoded();
         if (query == Qt::ImCursorPosition)

@@ -721,15 +721,15 @@ void tst_TextPane::paintsTextSelectionAndBoxes()
     QVERIFY(count(box, Qt::red) > box.height());
     QVERIFY(m_pane->characterRect(6).left() >= box.right());
 
-    // Where a long line is cut into pieces there is no line break: nothing selected after the
-    // piece's last character.
-    show(QByteArray(3 * TextPane::Offset(LineLayout::pieceBytes) / 2, 'a'));
-    const Offset lastOfPiece = LineLayout::pieceBytes - 1;
-    m_pane->setSelection(lastOfPiece - 100, lastOfPiece + 100);
+    // Where a long line is cut into segments there is no line break: nothing selected after the
+    // segment's last character.
+    show(QByteArray(3 * TextPane::Offset(LineLayout::segmentBytes) / 2, 'a'));
+    const Offset lastOfSegment = LineLayout::segmentBytes - 1;
+    m_pane->setSelection(lastOfSegment - 100, lastOfSegment + 100);
     image = m_pane->viewport()->grab().toImage();
-    const QRect beforeCut = m_pane->characterRect(lastOfPiece);
-    QVERIFY(m_pane->characterRect(lastOfPiece + 1).top() > beforeCut.top());
-    QVERIFY2(beforeCut.right() + 8 < m_pane->viewport()->width(), "the piece's last row must be short");
+    const QRect beforeCut = m_pane->characterRect(lastOfSegment);
+    QVERIFY(m_pane->characterRect(lastOfSegment + 1).top() > beforeCut.top());
+    QVERIFY2(beforeCut.right() + 8 < m_pane->viewport()->width(), "the segment's last row must be short");
     QVERIFY(count(beforeCut, Qt::blue) > 0);
     const QRect afterCut(beforeCut.right() + 2, beforeCut.top() + 2, 2, beforeCut.height() - 4);
     QCOMPARE(count(afterCut, Qt::blue), 0);

@@ -91,13 +91,13 @@ void tst_TextUnitMap::keepsInStepWithEdits()
     QVERIFY(!map.edited(0, 0, 0));  // nothing counted yet: nothing to keep in step
     map.units();
 
-    const char* const pieces[] = {"", "x", "\xc3\xa9", "\xa9", "\xf0\x9f\x8e\x86", "\r\n", "\xff\xfe", "\0"};
+    const char* const fragments[] = {"", "x", "\xc3\xa9", "\xa9", "\xf0\x9f\x8e\x86", "\r\n", "\xff\xfe", "\0"};
     std::mt19937 random(20261216);
     for (int i = 0; i < 300; ++i) {
         const std::string before = buffer.text();
         const Offset at = random() % (before.size() + 1);
         const Offset removed = std::min<Offset>(random() % 5 == 0 ? random() % 70000 : random() % 8, before.size() - at);
-        const std::string inserted = pieces[random() % std::size(pieces)] + std::string(random() % 3, 'a');
+        const std::string inserted = fragments[random() % std::size(fragments)] + std::string(random() % 3, 'a');
         buffer.replace(at, at + removed, inserted);
         const std::optional<TextUnitMap::UnitEdit> edit = map.edited(at, removed, inserted.size());
         QVERIFY(edit);
