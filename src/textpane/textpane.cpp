@@ -141,11 +141,6 @@ bool TextPane::caretShown() const
 
 // --- Text as a whole
 
-QString TextPane::text() const
-{
-    return QString::fromStdU16String(m_codec.decode(m_buffer.text()));
-}
-
 void TextPane::setText(const QString& text)
 {
     takeLoaded(TextBuffer::fromBytes(m_codec.encode(utf16Units(text))));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "windowfixture.h"
+#include "panetext.h"
 
 // The four commands of the main window, with the modal boxes answered by a test double.
 class tst_Commands : public QObject, protected WindowFixture {
@@ -70,7 +71,7 @@ void tst_Commands::openShowsTheFileWithCrLfLineBreaks()
     write("effects.fxp", file);
     open("effects.fxp");
     QCOMPARE(m_boxes.errors, QStringList());
-    QCOMPARE(memo()->text(), text);
+    QCOMPARE(paneText(*memo()), text);
     QStringList shown;
     const TextBuffer& buffer = memo()->buffer();
     for (TextBuffer::Offset line = 0; line < buffer.lineCount(); ++line) {
@@ -102,7 +103,7 @@ void tst_Commands::cancelledDialogsChangeNothing()
     click("VrDemoButton4");
     QCOMPARE(m_boxes.dialogsSeen.size(), size_t(2));
     QCOMPARE(m_boxes.errors, QStringList());
-    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("kept"));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     m_boxes.dialogAnswers = {std::nullopt, std::nullopt};
     click("VrDemoButton1");
@@ -116,7 +117,7 @@ void tst_Commands::missingFileIsReportedAndTheDialogProposesIt()
     QTest::keyClicks(memo(), "kept");
     open("effects");
     QCOMPARE(m_boxes.errors, QStringList{"Cannot open file " + shownPath("effects") + "."});
-    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("kept"));
     m_boxes.dialogAnswers.push_back(std::nullopt);
     click("VrDemoButton1");
     QCOMPARE(m_boxes.dialogsSeen.back().proposedName, path("effects"));
@@ -132,7 +133,7 @@ void tst_Commands::loadingTheSameTextAgainLeavesTheCaret()
     QCOMPARE(memo()->cursorPosition(), TextBuffer::Offset(8));
     write("e.fxp", "first line\nsecond line!\n");
     open("e.fxp");
-    QCOMPARE(memo()->text(), QStringLiteral("first line\r\nsecond line!\r\n"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("first line\r\nsecond line!\r\n"));
     QVERIFY(!memo()->hasSelection());
 }
 
@@ -176,7 +177,7 @@ void tst_Commands::emptyFileEmptiesThePane()
     QTest::keyClicks(memo(), "something");
     write("empty.fxp", "");
     open("empty.fxp");
-    QCOMPARE(memo()->text(), QString());
+    QCOMPARE(paneText(*memo()), QString());
     save("saved.fxp");
     QCOMPARE(read("saved.fxp"), QByteArray(""));
 }
@@ -205,7 +206,7 @@ void tst_Commands::saveFailureIsReported()
     QTest::keyClicks(memo(), "text");
     save("folder");
     QCOMPARE(m_boxes.errors, QStringList{"Cannot create file " + shownPath("folder") + "."});
-    QCOMPARE(memo()->text(), QStringLiteral("text"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("text"));
     save("missing/effects.fxp");
     QCOMPARE(m_boxes.errors.last(), "Cannot create file " + shownPath("missing/effects.fxp") + ".");
 }
@@ -233,7 +234,7 @@ void tst_Commands::pathTooLongCountsAsCancel()
     m_boxes.dialogAnswers.push_back("/" + QString(5000, u'a'));
     click("VrDemoButton1");
     QCOMPARE(m_boxes.errors, QStringList());
-    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("kept"));
     m_boxes.dialogAnswers.push_back(std::nullopt);
     click("VrDemoButton1");
     QCOMPARE(m_boxes.dialogsSeen.back().proposedName, QStringLiteral("effects"));
@@ -245,7 +246,7 @@ void tst_Commands::infoShowsTheTwoMessagesInOrder()
     QTest::mouseClick(m_form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
     QCOMPARE(m_boxes.messages,
              (QStringList{"Programmed by zelm tevu , tinkerbox", "Arbeitszeit : 5-6 Tage"}));
-    QCOMPARE(memo()->text(), QStringLiteral("untouched"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("untouched"));
 }
 
 void tst_Commands::closeEndsWithoutAQuestion()

@@ -9,6 +9,7 @@
 
 #include "controls/filedrop.h"
 #include "windowfixture.h"
+#include "panetext.h"
 
 Q_DECLARE_METATYPE(std::function<QMimeData*(const QString&)>)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
@@ -102,7 +103,7 @@ void tst_FileOpen::openFileLoadsAndTheDialogProposesIt()
     std::fclose(raw);
     const auto removed = qScopeGuard([&] { std::remove(bytesPath.constData()); });
     m_form->openFile(bytesPath.toStdString());
-    QCOMPARE(memo()->text(), QStringLiteral("one\r\ntwo"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("one\r\ntwo"));
     QCOMPARE(proposedByOpenDialog(), QFile::decodeName(bytesPath));
     QCOMPARE(m_boxes.errors, QStringList());
 }
@@ -163,9 +164,9 @@ void tst_FileOpen::drop()
     QWidget* target = onPane ? memo()->viewport() : static_cast<QWidget*>(m_form.get());
     QCOMPARE(dragAndDrop(target, data(m_dir.path()), allowed), accepted ? Qt::CopyAction : Qt::IgnoreAction);
     // The load runs once the drop is over.
-    QCOMPARE(memo()->text(), QStringLiteral("kept"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("kept"));
     QTest::qWait(50);
-    QCOMPARE(memo()->text(), text);
+    QCOMPARE(paneText(*memo()), text);
     QCOMPARE(m_boxes.errors, error.isEmpty() ? QStringList() : QStringList{error.arg(shownPath("missing.fxp"))});
     if (accepted)
         QCOMPARE(proposedByOpenDialog(), m_dir.path() + (error.isEmpty() ? "/effects.fxp" : "/missing.fxp"));

@@ -23,6 +23,7 @@
 #include "controls/progressbox.h"
 #include "quitsignals.h"
 #include "windowfixture.h"
+#include "panetext.h"
 
 // Something asked of the main window, in a table of cases.
 using WindowRequest = std::function<void(QWidget*)>;
@@ -130,7 +131,7 @@ protected:
             blocker = box ? QString::fromLatin1(box->metaObject()->className()) +
                                 (box->windowModality() == Qt::ApplicationModal ? ", application modal" : ", window modal")
                           : QStringLiteral("(no box)");
-            textWhileBlocked = m_pane->text();
+            textWhileBlocked = paneText(*m_pane);
         } else if (event->type() == QEvent::WindowUnblocked) {
             unblocked = true;
         }
@@ -179,16 +180,16 @@ private:
         TextPane* pane = memo();
         const TextBuffer::Offset anchor = pane->anchorPosition();
         const TextBuffer::Offset position = pane->cursorPosition();
-        QString state = QStringLiteral("%1 | anchor %2, caret %3 | history:").arg(pane->text()).arg(anchor).arg(position);
+        QString state = QStringLiteral("%1 | anchor %2, caret %3 | history:").arg(paneText(*pane)).arg(anchor).arg(position);
         int redone = 0;
         for (; pane->buffer().canRedo(); ++redone) {
             pane->redo();
-            state += " redo " + pane->text();
+            state += " redo " + paneText(*pane);
         }
         int undone = 0;
         for (; pane->buffer().canUndo(); ++undone) {
             pane->undo();
-            state += " undo " + pane->text();
+            state += " undo " + paneText(*pane);
         }
         for (int step = 0; step < undone - redone; ++step)
             pane->redo();
@@ -346,13 +347,13 @@ void tst_LargeText::theWindowTakesNoInputDuringTheLoad()
     const TextBuffer::Loaded loaded = readInBackground(held.road(), m_form.get());
     QCOMPARE(loaded.size(), TextBuffer::Offset(6));
     QCOMPARE(m_boxes.dialogsSeen.size(), std::size_t(0));
-    QCOMPARE(memo()->text(), QStringLiteral("before"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("before"));
     // The same click and key reach the window once the load is over.
     QTest::mouseClick(window, Qt::LeftButton, {}, open);
     QCOMPARE(m_boxes.dialogsSeen.size(), std::size_t(1));
     memo()->setFocus();
     QTest::keyClick(window, Qt::Key_X);
-    QCOMPARE(memo()->text(), QStringLiteral("beforex"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("beforex"));
 }
 
 void tst_LargeText::cancelStopsTheReadAndChangesNothing_data()
@@ -512,17 +513,17 @@ void tst_LargeText::openThenEditUndoAndSave()
     write("effects.fxp", "loaded\ntext");
     open("effects.fxp");
     QCOMPARE(m_boxes.errors, QStringList());
-    QCOMPARE(memo()->text(), QStringLiteral("loaded\r\ntext"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("loaded\r\ntext"));
     QCOMPARE(memo()->cursorPosition(), TextBuffer::Offset(0));
     QVERIFY(!memo()->buffer().canUndo());
     QVERIFY(!memo()->buffer().canRedo());
     memo()->setFocus();
     QTest::keyClicks(memo(), "new ");
     QTest::keyClick(memo(), Qt::Key_Return);
-    QCOMPARE(memo()->text(), QStringLiteral("new \r\nloaded\r\ntext"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("new \r\nloaded\r\ntext"));
     while (memo()->buffer().canUndo())
         memo()->undo();
-    QCOMPARE(memo()->text(), QStringLiteral("loaded\r\ntext"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("loaded\r\ntext"));
     while (memo()->buffer().canRedo())
         memo()->redo();
     save("saved.fxp");
@@ -535,7 +536,7 @@ void tst_LargeText::anEqualTextKeepsCaretAndSelection()
     write("two.fxp", "two\ntwo\n");
     open("one.fxp");
     open("two.fxp");
-    QCOMPARE(memo()->text(), QStringLiteral("two\r\ntwo\r\n"));
+    QCOMPARE(paneText(*memo()), QStringLiteral("two\r\ntwo\r\n"));
     memo()->setSelection(2, 6);
     open("two.fxp");
     QCOMPARE(m_boxes.errors, QStringList());

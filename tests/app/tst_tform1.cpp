@@ -10,6 +10,7 @@
 #include "controls/hoverbutton.h"
 #include "textpane/textpane.h"
 #include "tform1.h"
+#include "panetext.h"
 
 // The main window as its form description builds it: controls, colours, fonts, focus, keys
 // and resizing.
@@ -202,7 +203,7 @@ void tst_TForm1::textPaneSettings()
     QCOMPARE(memo->frameShape(), QFrame::NoFrame);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QVERIFY(memo->text().isEmpty());
+    QVERIFY(paneText(*memo).isEmpty());
     // The selection is drawn only while the pane has the focus.
     const QPalette palette = memo->palette();
     QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight), palette.color(QPalette::Inactive, QPalette::Base));
@@ -245,7 +246,7 @@ void tst_TForm1::tabAlternatesBetweenTextPaneAndInfo()
     QCOMPARE(QApplication::focusWidget(), info);
     QTest::keyClick(info, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), memo);
-    QVERIFY(memo->text().isEmpty());
+    QVERIFY(paneText(*memo).isEmpty());
 }
 
 void tst_TForm1::arrowKeysWalkTheWholeTabOrder_data()
@@ -362,11 +363,11 @@ void tst_TForm1::typingEditsTheTextPane()
     QTest::keyClicks(memo, "ab");
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, "c");
-    QCOMPARE(memo->text(), QStringLiteral("ab\r\nc"));
+    QCOMPARE(paneText(*memo), QStringLiteral("ab\r\nc"));
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(memo->text(), QStringLiteral("ab\r\n"));
+    QCOMPARE(paneText(*memo), QStringLiteral("ab\r\n"));
     QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(memo->text(), QStringLiteral("ab\r\nc"));
+    QCOMPARE(paneText(*memo), QStringLiteral("ab\r\nc"));
 }
 
 void tst_TForm1::accessibleNames_data()

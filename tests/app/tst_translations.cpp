@@ -26,6 +26,7 @@
 #include "textpane/textpane.h"
 #include "textpane/unheldcharacter.h"
 #include "tform1.h"
+#include "panetext.h"
 
 // The program's words and Qt's in the user's language: run under LANGUAGE=de and under
 // LANGUAGE=fr, which Qt's locale reads first, with Debian's catalogues of Qt installed. Every
@@ -243,7 +244,7 @@ void tst_Translations::findAndReplaceReadTheLanguage()
         field->setEditText(QStringLiteral("two"));
         dialog->findChild<QComboBox*>(QStringLiteral("replaceWith"))->setEditText(QStringLiteral("2"));
         dialog->findChild<QAbstractButton*>(QStringLiteral("replaceAll"))->click();
-        QCOMPARE(pane()->text(), QStringLiteral("one 2 one 2 one"));
+        QCOMPARE(paneText(*pane()), QStringLiteral("one 2 one 2 one"));
         shown << textsOf(*dialog);
     }
     dialog->reject();

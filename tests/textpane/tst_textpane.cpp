@@ -23,6 +23,7 @@
 #include "textpane/textpaneaccessibility.h"
 #include "textclipboard.h"
 #include "textdrop.h"
+#include "panetext.h"
 
 using MimeMaker = std::function<QMimeData*()>;
 Q_DECLARE_METATYPE(MimeMaker)
@@ -1086,7 +1087,7 @@ void tst_TextPane::switchingTheSetKeepsBytesHistoryAndCaret()
     m_pane->setCodec(*TextCodec::find("WINDOWS-1252"));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(m_pane->codec().charsetName(), std::string("WINDOWS-1252"));
-    QCOMPARE(m_pane->text(), QString::fromUtf8("Gr\xc3\x83\xc2\xbc\xc3\x83\xc5\xb8" "e\r\nz!wei"));
+    QCOMPARE(paneText(*m_pane), QString::fromUtf8("Gr\xc3\x83\xc2\xbc\xc3\x83\xc5\xb8" "e\r\nz!wei"));
     QCOMPARE(bytes(m_pane->buffer().text()), typed);
     QCOMPARE(m_pane->cursorPosition(), Offset(11));
     laidOutAsAfresh();

@@ -12,6 +12,7 @@
 #include "textclipboard.h"
 #include "textpane/textpane.h"
 #include "textpanemenu.h"
+#include "panetext.h"
 
 namespace {
 
@@ -273,11 +274,11 @@ void tst_TextPaneMenu::choosingASetReadsTheSameBytes()
     pane.setSelection(3, 3);
     pane.insertBytes("!");
     pane.setSelection(1, 2);
-    QCOMPARE(pane.text(), u"Æóê!"_qs);
+    QCOMPARE(paneText(pane), u"Æóê!"_qs);
     triggerSet(pane, "character-set", "WINDOWS-1251");
     QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("WINDOWS-1251"));
     QCOMPARE(paneBytes(pane), QByteArray("\xc6\xf3\xea!"));
-    QCOMPARE(pane.text(), u"Жук!"_qs);
+    QCOMPARE(paneText(pane), u"Жук!"_qs);
     QCOMPARE(pane.selection(), (TextSelection{1, 2}));
     pane.undo();
     QCOMPARE(paneBytes(pane), QByteArray("\xc6\xf3\xea"));
@@ -297,7 +298,7 @@ void tst_TextPaneMenu::convertToWritesEveryCharacterAsOneStep()
     const QByteArray after("Gr\xc3\xbc\xc3\x9f" "e\r\n\xe2\x82\xac\x81");
     QCOMPARE(paneBytes(pane), after);
     QCOMPARE(QByteArray::fromStdString(pane.codec().charsetName()), QByteArray("UTF-8"));
-    QCOMPARE(pane.text(), u"Grüße\r\n€"_qs + QChar(0xDC81));
+    QCOMPARE(paneText(pane), u"Grüße\r\n€"_qs + QChar(0xDC81));
     // The selection is on the same character, the "e".
     QCOMPARE(pane.selection(), (TextSelection{6, 7}));
 

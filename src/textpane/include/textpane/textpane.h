@@ -55,8 +55,6 @@ public:
     // step read the text in the set it is in.
     std::optional<UnheldCharacter> convertTo(TextCodec codec);
 
-    // The whole text decoded, for tests and small texts.
-    QString text() const;
     // The text encoded through the codec replaces everything; the history is cleared.
     void setText(const QString& text);
 
