@@ -26,7 +26,6 @@
 #include "panecursor.h"
 #include "panelayout.h"
 #include "panezoom.h"
-#include "textpane/charactersettitle.h"
 #include "core/effectstext.h"
 #include "bytebox.h"
 #include "charactersetmenu.h"
