@@ -144,7 +144,7 @@ bool RegexScanner::covers(Offset from) const
 void RegexScanner::takeSubject(Offset from, Offset minimumEnd)
 {
     if (m_poll)
-        m_poll(from);
+        m_poll(std::max(from, minimumEnd));
     const Offset size = m_pieces.size();
     const Offset context = m_program.context;
     m_haveSubject = true;

@@ -13,8 +13,9 @@
 class SearchScanner {
 public:
     using Offset = TextBuffer::Offset;
-    // Called each time the scan moves on to another stretch, with where it got to: the place
-    // to look at a cancel flag and report progress.
+    // Called each time the scan moves on to another stretch, with how far it reads at least:
+    // the place to look at a cancel flag and report progress, and for a job's span to hear that
+    // a match runs on far past the span.
     using Poll = std::function<void(Offset reached)>;
 
     virtual ~SearchScanner() = default;

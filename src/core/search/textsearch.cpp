@@ -174,14 +174,16 @@ std::optional<std::string> fixedReplacement(const ReplacementTemplate& bytesFor)
 }
 
 // What the scan of one span found: how many matches start in it, the first few of them (for a
-// scan that comes in from the span before to join) and the last.
-// On cache lines of its own, since every task adds to its span's at each match.
+// scan that comes in from the span before to join; all of them for a job that wants them all)
+// and the last. On cache lines of its own, since every task adds to its span's at each match.
 struct alignas(64) SpanMatches {
-    static constexpr std::size_t remembered = 16;
-
+    std::size_t remembered = 16;
     Offset count = 0;
     std::vector<ByteSpan> first;
     std::optional<ByteSpan> last;
+    // False when the span was left out because a match that an earlier span's scan found
+    // covers it whole: the join scans it where the one scan needs it.
+    bool scanned = true;
 
     void add(const ByteSpan& match)
     {
@@ -190,6 +192,93 @@ struct alignas(64) SpanMatches {
             first.push_back(match);
         last = match;
     }
+};
+
+// Which spans' tasks have ended. A task whose scan reads far past its span's end (a match that
+// runs on, as .* does in a text without line breaks) waits for the tasks before it to end and
+// gives up when what they found makes its own scan useless: else every span's task would scan
+// to where that match ends. The tasks start in their order, so that every task before one that
+// waits has started, and the first of them that has not ended waits for none.
+class SpanOrder {
+public:
+    explicit SpanOrder(std::size_t spans) : m_ended(spans) {}
+
+    // Tells of the task's end however it ends, a throw too.
+    struct TaskEnd {
+        SpanOrder* order;
+        std::size_t span;
+        ~TaskEnd()
+        {
+            if (order)
+                order->ended(span);
+        }
+    };
+
+    void ended(std::size_t span) noexcept
+    {
+        m_ended[span].store(true);
+        m_ended[span].notify_all();
+    }
+    void waitForEarlier(std::size_t span) const noexcept
+    {
+        for (std::size_t before = 0; before < span; ++before)
+            m_ended[before].wait(false);
+    }
+
+    // Whether a scan that has got to `reached` reads far enough past `limit`, its span's end,
+    // to wait for the tasks before it.
+    static bool farPast(Offset reached, Offset limit, Offset spanSize) noexcept
+    {
+        return reached > limit && reached - limit > spanSize;
+    }
+
+private:
+    std::vector<std::atomic<bool>> m_ended;
+};
+
+// Thrown out of a span's scan once it is useless; caught by its task.
+struct SpanNotNeeded {};
+
+// The poll a span's task scans with: `poll`, and after a wait for the tasks before it once it
+// reads far past `limit`, a SpanNotNeeded when `useless` says so.
+template <typename Useless>
+SearchScanner::Poll spanPoll(const SearchScanner::Poll& poll, const SpanOrder& order, std::size_t span, Offset limit,
+                             Offset spanSize, Useless useless)
+{
+    return [&poll, &order, span, limit, spanSize, useless](Offset reached) {
+        if (poll)
+            poll(reached);
+        if (SpanOrder::farPast(reached, limit, spanSize)) {
+            order.waitForEarlier(span);
+            if (useless())
+                throw SpanNotNeeded();
+        }
+    };
+}
+
+// How far the matches each span's scan has found reach, and which tasks have ended: a span
+// that a match found before it covers whole is left to the join.
+class SpanReach : public SpanOrder {
+public:
+    explicit SpanReach(std::size_t spans) : SpanOrder(spans), m_reach(spans) {}
+
+    void reached(std::size_t span, Offset to) noexcept
+    {
+        if (to > m_reach[span].load(std::memory_order_relaxed))
+            m_reach[span].store(to, std::memory_order_relaxed);
+    }
+    // Whether a match found in a span before `span` reaches `limit`, the span's end.
+    bool covered(std::size_t span, Offset limit) const noexcept
+    {
+        for (std::size_t before = 0; before < span; ++before) {
+            if (m_reach[before].load(std::memory_order_relaxed) >= limit)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::atomic<Offset>> m_reach;
 };
 
 // Where the spans of a parallel scan of [from, end) start: every `spanSize` bytes, each start
@@ -359,12 +448,21 @@ struct TextSearch::Matcher {
         const std::vector<Offset> starts = spanStarts(*scanner(pieces), from, pieces.size(), parallelism.spanSize);
         std::vector<std::optional<ByteSpan>> found(starts.size());
         std::atomic<std::size_t> earliest {starts.size()};
+        SpanOrder order(starts.size());
         runTasks(starts.size(), parallelism, [&](std::size_t span) {
+            const SpanOrder::TaskEnd endsTask {&order, span};
             if (earliest.load(std::memory_order_relaxed) < span)
                 return;
-            const auto scan = scanner(pieces, poll);
-            scan->stopAt(spanLimit(starts, span, noLimit));
-            found[span] = scan->next(starts[span], notEmpty && span == 0);
+            const Offset limit = spanLimit(starts, span, noLimit);
+            try {
+                const auto scan = scanner(pieces, spanPoll(poll, order, span, limit, parallelism.spanSize, [&] {
+                    return earliest.load() < span;
+                }));
+                scan->stopAt(limit);
+                found[span] = scan->next(starts[span], notEmpty && span == 0);
+            } catch (const SpanNotNeeded&) {
+                return;
+            }
             if (!found[span])
                 return;
             std::size_t seen = earliest.load();
@@ -380,55 +478,93 @@ struct TextSearch::Matcher {
 
     // The spans `spans` scanned each by a task of its own from its entry, which hands every
     // match it finds to `visit(span, scanner, match)` until that returns false; the bytes
-    // scanned go to `progress`.
+    // scanned go to `progress`. With `reach`, a span that a match found before it covers whole
+    // by the time its task starts is left out, marked so in `found`.
     template <typename Visit>
     void scanSpans(const PieceSequence& pieces, const std::vector<Offset>& starts, const std::vector<Offset>& entries,
                    const std::vector<std::size_t>& spans, Offset finalLimit, const SearchScanner::Poll& poll,
-                   SharedProgress& progress, Visit&& visit) const
+                   SharedProgress& progress, std::vector<SpanMatches>& found, SpanReach* reach, Visit&& visit) const
     {
         runTasks(spans.size(), parallelism, [&](std::size_t task) {
             const std::size_t span = spans[task];
             const Offset end = spanEnd(starts, span, pieces.size());
-            const auto scan = scanner(pieces, poll);
-            scan->stopAt(spanLimit(starts, span, finalLimit));
-            forEachMatch(*scan, entries[span], [&](const ByteSpan& match) { return visit(span, *scan, match); });
+            const Offset limit = spanLimit(starts, span, finalLimit);
+            const auto leaveOut = [&] {
+                found[span].count = 0;
+                found[span].first.clear();
+                found[span].last.reset();
+                found[span].scanned = false;
+            };
+            const SpanOrder::TaskEnd endsTask {reach, span};
+            if (reach && reach->covered(span, limit)) {
+                leaveOut();
+            } else {
+                try {
+                    const auto scan = scanner(pieces, reach ? spanPoll(poll, *reach, span, limit, parallelism.spanSize, [&] {
+                        return reach->covered(span, limit);
+                    }) : poll);
+                    scan->stopAt(limit);
+                    forEachMatch(*scan, entries[span], [&](const ByteSpan& match) {
+                        found[span].add(match);
+                        if (reach)
+                            reach->reached(span, match.to);
+                        return visit(span, *scan, match);
+                    });
+                } catch (const SpanNotNeeded&) {
+                    leaveOut();
+                }
+            }
             progress.add(end - std::min(end, entries[span]));
         });
     }
 
     // The spans' own matches joined into those of one scan from the start. A span that a match
-    // from an earlier one reaches into is scanned again from that match's end, until the scan
-    // finds a match the span's own scan found: from there on both find the same. Returns where
-    // the one scan enters each span, and how many matches it finds in all.
+    // from an earlier one reaches into (or that was left out) is scanned again from that
+    // match's end (or its start), until the scan finds a match the span's own scan found: from
+    // there on both find the same. Returns where the one scan enters each span, which spans it
+    // scanned again, and how many matches it finds in all; with `all` (the spans having
+    // remembered every match), those matches.
     struct Joined {
         std::vector<Offset> entries;
+        std::vector<bool> again;
         Offset count = 0;
     };
     Joined join(const PieceSequence& pieces, const std::vector<Offset>& starts, const std::vector<SpanMatches>& spans,
-                Offset finalLimit, const SearchScanner::Poll& poll) const
+                Offset finalLimit, const SearchScanner::Poll& poll, std::vector<ByteSpan>* all = nullptr) const
     {
-        Joined joined {starts, 0};
+        Joined joined {starts, std::vector<bool>(starts.size(), false), 0};
         std::optional<ByteSpan> last;
+        const auto takeOwn = [&](const SpanMatches& own, std::size_t known) {
+            joined.count += own.count - known;
+            if (all)
+                all->insert(all->end(), own.first.begin() + std::ptrdiff_t(known), own.first.end());
+            last = own.last ? own.last : last;
+        };
         for (std::size_t span = 0; span < starts.size(); ++span) {
             const SpanMatches& own = spans[span];
-            if (!last || last->to <= starts[span]) {
-                joined.count += own.count;
-                last = own.last ? own.last : last;
+            const bool entered = last && last->to > starts[span];
+            if (!entered && own.scanned) {
+                takeOwn(own, 0);
                 continue;
             }
-            joined.entries[span] = last->to;
+            joined.again[span] = true;
+            joined.entries[span] = entered ? last->to : starts[span];
+            const Offset limit = spanLimit(starts, span, finalLimit);
+            if (joined.entries[span] >= limit)
+                continue;
             const auto scan = scanner(pieces, poll);
-            scan->stopAt(spanLimit(starts, span, finalLimit));
+            scan->stopAt(limit);
             std::size_t known = 0;
-            forEachMatch(*scan, last->to, [&](const ByteSpan& match) {
+            forEachMatch(*scan, joined.entries[span], [&](const ByteSpan& match) {
                 while (known < own.first.size() && own.first[known].from < match.from)
                     ++known;
                 if (known < own.first.size() && own.first[known] == match) {
-                    joined.count += own.count - known;
-                    last = own.last;
+                    takeOwn(own, known);
                     return false;
                 }
                 ++joined.count;
+                if (all)
+                    all->push_back(match);
                 last = match;
                 return true;
             });
@@ -436,13 +572,64 @@ struct TextSearch::Matcher {
         return joined;
     }
 
+    // The matches a scan from `from` finds that start before `to`, a range of more than a span
+    // looked through on every core at once.
+    std::vector<ByteSpan> matchesIn(const PieceSequence& pieces, Offset from, Offset to) const
+    {
+        const std::vector<Offset> starts =
+            spanStarts(*scanner(pieces), from, std::max(from, std::min(to, pieces.size())), parallelism.spanSize);
+        std::vector<SpanMatches> spans(starts.size());
+        for (SpanMatches& span : spans)
+            span.remembered = std::size_t(-1);
+        SharedProgress progress({}, 0);
+        SpanReach reach(starts.size());
+        scanSpans(pieces, starts, starts, everySpan(starts), to, {}, progress, spans, &reach,
+                  [](std::size_t, const SearchScanner&, const ByteSpan&) { return true; });
+        std::vector<ByteSpan> matches;
+        join(pieces, starts, spans, to, {}, &matches);
+        return matches;
+    }
+
+    // The match starting last in [low, high) among those that end by `before`: the stretch cut
+    // into spans looked through on every core at once, the last first.
+    std::optional<ByteSpan> lastInSpans(const PieceSequence& pieces, SearchScanner& serial, Offset low, Offset high,
+                                   Offset before, const SearchScanner::Poll& poll) const
+    {
+        const std::vector<Offset> starts = spanStarts(serial, low, high, parallelism.spanSize);
+        if (starts.size() < 2 || parallelism.threadsFor(starts.size()) < 2) {
+            serial.stopAt(high);
+            return lastIn(serial, low, high, before);
+        }
+        std::vector<std::optional<ByteSpan>> found(starts.size());
+        std::atomic<std::size_t> latest {0};
+        runTasks(starts.size(), parallelism, [&](std::size_t task) {
+            const std::size_t span = starts.size() - 1 - task;
+            if (latest.load(std::memory_order_relaxed) > span)
+                return;
+            const Offset limit = spanLimit(starts, span, high);
+            const auto scan = scanner(pieces, poll);
+            scan->stopAt(limit);
+            found[span] = lastIn(*scan, starts[span], limit, before);
+            if (!found[span])
+                return;
+            std::size_t seen = latest.load();
+            while (span > seen && !latest.compare_exchange_weak(seen, span)) {
+            }
+        });
+        for (auto match = found.rbegin(); match != found.rend(); ++match) {
+            if (*match)
+                return *match;
+        }
+        return std::nullopt;
+    }
+
     std::optional<ByteSpan> previous(const PieceSequence& pieces, Offset before, SearchScanner::Poll poll = {}) const
     {
-        const auto scan = scanner(pieces, std::move(poll));
+        const auto scan = scanner(pieces, poll);
         Offset high = before;
         for (Offset step = backwardStep; high > 0; step *= 2) {
             const Offset low = startAtOrBefore(pieces, high > step ? high - step : 0);
-            if (const auto found = lastIn(*scan, low, high, before))
+            if (const auto found = lastInSpans(pieces, *scan, low, high, before, poll))
                 return found;
             high = low;
         }
@@ -553,11 +740,9 @@ TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequen
         spanStarts(*matcher.scanner(pieces), 0, pieces.size(), matcher.parallelism.spanSize);
     std::vector<SpanMatches> spans(starts.size());
     SharedProgress shared(progress, pieces.size());
-    matcher.scanSpans(pieces, starts, starts, everySpan(starts), noLimit, poll, shared,
-                      [&](std::size_t span, const SearchScanner&, const ByteSpan& match) {
-                          spans[span].add(match);
-                          return true;
-                      });
+    SpanReach reach(starts.size());
+    matcher.scanSpans(pieces, starts, starts, everySpan(starts), noLimit, poll, shared, spans, &reach,
+                      [](std::size_t, const SearchScanner&, const ByteSpan&) { return true; });
     const Offset count = matcher.join(pieces, starts, spans, noLimit, poll).count;
     if (progress)
         progress(pieces.size(), pieces.size());
@@ -594,14 +779,7 @@ std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from,
     const Offset stretch = query.regularExpression ? regexStretch : longestLiteralMatch(query, m_matcher->utf8) + boundaryBytes;
     const Offset end = to >= text.size() - std::min(text.size(), stretch) ? text.size() : to + stretch;
     const PieceSequence pieces = m_matcher->sequence(text, 0, end);
-    const auto scanner = m_matcher->scanner(pieces);
-    forEachMatch(*scanner, std::min(from, pieces.size()), [&](const ByteSpan& match) {
-        if (match.from >= to)
-            return false;
-        matches.push_back(match);
-        return true;
-    });
-    return matches;
+    return m_matcher->matchesIn(pieces, std::min(from, pieces.size()), to);
 }
 
 TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
@@ -642,7 +820,6 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     // A replacement without groups is the same for every match.
     const std::optional<std::string> fixed = fixedReplacement(bytesFor);
     const auto replace = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
-        spans[span].add(match);
         if (match.to > to)
             return false;
         SpanRewrite& state = rewrites[span];
@@ -668,11 +845,12 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     };
     SharedProgress shared(progress, to - from);
     const Offset limit = to + 1;
-    matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, replace);
+    SpanReach reach(starts.size());
+    matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, spans, &reach, replace);
     const Matcher::Joined joined = matcher.join(pieces, starts, spans, limit, poll);
     std::vector<std::size_t> moved;
     for (std::size_t span = 0; span < starts.size(); ++span) {
-        if (joined.entries[span] != starts[span]) {
+        if (joined.again[span]) {
             moved.push_back(span);
             SpanRewrite& state = rewrites[span];
             state.share.giveBack();
@@ -684,7 +862,7 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
         }
     }
     SharedProgress again({}, to - from);
-    matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, again, replace);
+    matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, again, spans, nullptr, replace);
     const Offset count = rewrite.commit(parts, before);
     if (caret) {
         Offset at = oldCaret;

@@ -230,6 +230,9 @@ std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const Rand
         out << "count " << search.count(buffer) << " != " << expected.size() << ": " << matchesText(search.matchesIn(buffer, 0, size + 1)) << "!= " << matchesText(expected) << "; ";
     if (search.count(buffer.snapshot(0, buffer.size())) != expected.size())
         out << "count on a snapshot differs; ";
+    if (search.matchesIn(buffer, 0, size + 1) != expected)
+        out << "matchesIn over the whole text " << matchesText(search.matchesIn(buffer, 0, size + 1)) << "!= "
+            << matchesText(expected) << "; ";
     for (int probe = 0; probe < 4; ++probe) {
         const Offset from = random() % (size + 2);
         const Offset to = from + random() % 200;
@@ -354,6 +357,8 @@ private slots:
     void followsTheTextsSet_data();
     void followsTheTextsSet();
     void tablesAgreeWithPcre2sForAscii();
+    void findsOnEveryCoreWhatOneThreadFinds_data();
+    void findsOnEveryCoreWhatOneThreadFinds();
     void findsTheSameInAnyPieces_data();
     void findsTheSameInAnyPieces();
     void namesWhereAPatternFailsToCompile_data();
@@ -724,6 +729,76 @@ void tst_TextSearch::tablesAgreeWithPcre2sForAscii()
         }
     }
     pcre2_maketables_free(nullptr, expected);
+}
+
+void tst_TextSearch::findsOnEveryCoreWhatOneThreadFinds_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QString>("flags");  // r: regex, w: whole word, c: ignore case
+    std::string words;
+    for (int i = 0; i < 150; ++i)
+        words += i % 7 ? "some words and a needle in the haystack\r\n" : "a Needle, needles, NEEDLE\r\n";
+    std::string line;
+    for (int i = 0; i < 1000; ++i)
+        line += i % 150 ? "abcyz" : "abcyx";
+    const std::string yarn = std::string(1999, 'y') + "ab" + std::string(2500, 'y') + "b" + std::string(2500, 'y');
+    QTest::newRow("a literal") << QByteArray::fromStdString(words) << QByteArray("needle") << "";
+    QTest::newRow("a literal ignoring case, whole word") << QByteArray::fromStdString(words) << QByteArray("needle") << "cw";
+    QTest::newRow("lookbehind") << QByteArray::fromStdString(words) << QByteArray("(?<=needle in )the") << "r";
+    QTest::newRow("words") << QByteArray::fromStdString(words) << QByteArray("\\w+") << "r";
+    QTest::newRow("empty matches") << QByteArray::fromStdString(words) << QByteArray("e*") << "r";
+    QTest::newRow(".* to the text's end") << QByteArray::fromStdString(line) << QByteArray(".*") << "r";
+    QTest::newRow("[^x]* over many spans") << QByteArray::fromStdString(line) << QByteArray("[^x]*") << "r";
+    // The span that starts at the first b (2000 bytes in, as a span of each size does) finds
+    // b... from there on over every span after it; one scan from the start takes ab instead and
+    // finds the b... that starts after it.
+    QTest::newRow("a long match one scan does not find") << QByteArray::fromStdString(yarn) << QByteArray("b[^x]*|ab") << "r";
+}
+
+// Count, matchesIn over large ranges, Find Next and Previous over long stretches and Replace All
+// on several threads in spans of many sizes give what one thread gives, which is what PCRE2 finds
+// over the text in one piece.
+void tst_TextSearch::findsOnEveryCoreWhatOneThreadFinds()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, pattern);
+    QFETCH(QString, flags);
+    const SearchQuery query{pattern.toStdString(), !flags.contains('c'), flags.contains('w'), flags.contains('r')};
+    const TextSearchModel model(query, pattern.toStdString());
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(text.toStdString()));
+    const Offset size = buffer.size();
+    TextSearch one(query, utf8);
+    one.setParallelism(Parallelism::single());
+    const std::vector<ByteSpan> expected = model.all(text.toStdString());
+    QVERIFY(!expected.empty());
+    QVERIFY(allMatches(one, buffer) == expected);
+    std::mt19937_64 random(size);
+    std::vector<Offset> places {0, size / 2, size};
+    for (int i = 0; i < 5; ++i)
+        places.push_back(random() % (size + 1));
+    TextBuffer replaced;
+    replaced.takeLoaded(TextBuffer::fromBytes(text.toStdString()));
+    const Offset replacedCount = one.replaceAll(replaced, "<>");
+    for (const Parallelism parallelism : {Parallelism{3, 10}, Parallelism{2, 500}, Parallelism{4, 2000}}) {
+        const QByteArray where = QByteArray::number(parallelism.threads) + " threads, spans of " + QByteArray::number(parallelism.spanSize);
+        TextSearch every(query, utf8);
+        every.setParallelism(parallelism);
+        QVERIFY2(allMatches(every, buffer) == expected, where);
+        QCOMPARE(every.count(buffer), Offset(expected.size()));
+        for (const Offset from : places) {
+            const Offset to = from + random() % (size + 1);
+            QVERIFY2(every.matchesIn(buffer, from, to) == one.matchesIn(buffer, from, to), where);
+            QVERIFY2(every.findNext(buffer, from, true) == one.findNext(buffer, from, true), where);
+            QVERIFY2(every.findPrevious(buffer, from, true) == one.findPrevious(buffer, from, true), where);
+            QVERIFY2(every.findPrevious(buffer, from, true) == modelPrevious(model, text.toStdString(), from, true), where);
+        }
+        TextBuffer changed;
+        changed.takeLoaded(TextBuffer::fromBytes(text.toStdString()));
+        QCOMPARE(every.replaceAll(changed, "<>"), replacedCount);
+        QVERIFY2(changed.text() == replaced.text(), where);
+    }
 }
 
 void tst_TextSearch::findsTheSameInAnyPieces_data()
