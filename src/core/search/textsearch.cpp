@@ -576,6 +576,17 @@ struct TextSearch::Matcher {
     // looked through on every core at once.
     std::vector<ByteSpan> matchesIn(const PieceSequence& pieces, Offset from, Offset to) const
     {
+        std::vector<ByteSpan> matches;
+        if (to <= from || to - from <= parallelism.spanSize) {
+            // The rows on screen: one scan, as every paint asks.
+            forEachMatch(*scanner(pieces), from, [&](const ByteSpan& match) {
+                if (match.from >= to)
+                    return false;
+                matches.push_back(match);
+                return true;
+            });
+            return matches;
+        }
         const std::vector<Offset> starts =
             spanStarts(*scanner(pieces), from, std::max(from, std::min(to, pieces.size())), parallelism.spanSize);
         std::vector<SpanMatches> spans(starts.size());
@@ -585,7 +596,6 @@ struct TextSearch::Matcher {
         SpanReach reach(starts.size());
         scanSpans(pieces, starts, starts, everySpan(starts), to, {}, progress, spans, &reach,
                   [](std::size_t, const SearchScanner&, const ByteSpan&) { return true; });
-        std::vector<ByteSpan> matches;
         join(pieces, starts, spans, to, {}, &matches);
         return matches;
     }
