@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -126,15 +128,23 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
         return text;
     }
     // The set is guessed from a sample read before the text, so that every 8-bit text is read
-    // span by span on every core.
+    // span by span on every core; uchardet's part of the guess, some milliseconds, runs beside
+    // the read (or after it, where the system has no thread to give).
+    std::future<CharacterSetGuess> guess;
     if (!codec) {
-        CharacterSetSampler sampler(reader.size());
-        sampler.sample(cancellableReader(reader, cancelled));
-        CharacterSetGuess guess = sampler.guess(TextCodec::forLocale(), userLanguage());
-        text.codec = std::move(guess.codec);
-        text.lookalike = std::move(guess.lookalike);
+        auto sampler = std::make_shared<CharacterSetSampler>(reader.size());
+        sampler->sample(cancellableReader(reader, cancelled));
+        const auto guessSet = [sampler, locale = TextCodec::forLocale(), language = userLanguage()] {
+            return sampler->guess(locale, language);
+        };
+        guess = std::async(std::launch::async | std::launch::deferred, guessSet);
     }
     text.loaded = readEffectsFile(reader, cancelled, progress, parallelism);
+    if (guess.valid()) {
+        CharacterSetGuess guessed = guess.get();
+        text.codec = std::move(guessed.codec);
+        text.lookalike = std::move(guessed.lookalike);
+    }
     return text;
 }
 
