@@ -15,6 +15,7 @@
 #include "wordcharacters.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -214,15 +215,18 @@ public:
         }
     };
 
-    void ended(std::size_t span) noexcept
+    void ended(std::size_t span)
     {
-        m_ended[span].store(true);
-        m_ended[span].notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_ended[span] = true;
+        }
+        m_changed.notify_all();
     }
-    void waitForEarlier(std::size_t span) const noexcept
+    void waitForEarlier(std::size_t span)
     {
-        for (std::size_t before = 0; before < span; ++before)
-            m_ended[before].wait(false);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [&] { return std::all_of(m_ended.begin(), m_ended.begin() + std::ptrdiff_t(span), [](bool ended) { return ended; }); });
     }
 
     // Whether a scan that has got to `reached` reads far enough past `limit`, its span's end,
@@ -233,7 +237,9 @@ public:
     }
 
 private:
-    std::vector<std::atomic<bool>> m_ended;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<bool> m_ended;
 };
 
 // Thrown out of a span's scan once it is useless; caught by its task.
@@ -242,7 +248,7 @@ struct SpanNotNeeded {};
 // The poll a span's task scans with: `poll`, and after a wait for the tasks before it once it
 // reads far past `limit`, a SpanNotNeeded when `useless` says so.
 template <typename Useless>
-SearchScanner::Poll spanPoll(const SearchScanner::Poll& poll, const SpanOrder& order, std::size_t span, Offset limit,
+SearchScanner::Poll spanPoll(const SearchScanner::Poll& poll, SpanOrder& order, std::size_t span, Offset limit,
                              Offset spanSize, Useless useless)
 {
     return [&poll, &order, span, limit, spanSize, useless](Offset reached) {
