@@ -269,6 +269,13 @@
         </message>
     </context>
     <context>
+        <name>TextPaneMenu</name>
+        <message>
+            <source>Select &amp;All</source>
+            <translation>&amp;Tout sélectionner</translation>
+        </message>
+    </context>
+    <context>
         <name>UnfinishedSaves</name>
         <message>
             <source>The last save of %1 did not finish. Its complete text is in %2.</source>

@@ -43,7 +43,9 @@ QMenu* createTextPaneMenu(const TextPaneMenuEntries& entries, QWidget* parent)
               entries.paste);
     addAction(menu, QStringLiteral("edit-delete"), translated("Delete"), selection, entries.deleteSelection);
     menu->addSeparator();
-    addAction(menu, QStringLiteral("select-all"), withShortcut(translated("Select All"), QKeySequence::SelectAll),
+    // Qt's words for it have no accelerator letter; ours give it one, as the desktops' own menus do.
+    addAction(menu, QStringLiteral("select-all"),
+              withShortcut(QCoreApplication::translate("TextPaneMenu", "Select &All"), QKeySequence::SelectAll),
               entries.canSelectAll, entries.selectAll);
     return menu;
 }

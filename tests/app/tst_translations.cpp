@@ -194,15 +194,15 @@ void tst_Translations::textPaneMenuReadsTheLanguage()
         entries << text.section(u'\t', 0, 0);
     const QStringList expected = m_language == QLatin1String("de")
         ? QStringList {"&Rückgängig", "Wieder&herstellen", "&Ausschneiden", "&Kopieren", "Einf&ügen", "Löschen",
-                       "Alles auswählen", "Zeichensatz", "Konvertieren in", "&Suchen …", "Erse&tzen …",
+                       "Alles aus&wählen", "Zeichensatz", "Konvertieren in", "&Suchen …", "Erse&tzen …",
                        "Gehe &zu Zeile …"}
-        : QStringList {"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "Tout sélectionner",
+        : QStringList {"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "&Tout sélectionner",
                        "Jeu de caractères", "Convertir en", "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…"};
     QCOMPARE(entries, expected);
     // The keys beside our entries are named as Qt names them in the language.
     const QString control = QKeySequence(Qt::CTRL).toString(QKeySequence::NativeText);
     QCOMPARE(shown.mid(7).join(u'|').count(control), 3);
-    QVERIFY2(notInTheLanguage(entries.mid(7)).isEmpty(), qPrintable(entries.join(" | ")));
+    QVERIFY2(notInTheLanguage(entries.mid(6)).isEmpty(), qPrintable(entries.join(" | ")));
 }
 
 void tst_Translations::findAndReplaceReadTheLanguage_data()

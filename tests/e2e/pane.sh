@@ -60,11 +60,11 @@ check "saved bytes" "$(od -An -tx1 "$WORK/saved.fxp" | tr -s ' \n' ' ')" \
     "$(printf 'hello worldfrom\r\nxclip😀x😀' | od -An -tx1 | tr -s ' \n' ' ')"
 echo "ok: another client's text pastes back, and typed emoji are saved"
 
-# The context menu: Select All, taken by the keyboard from the last entry up past the find
-# room's three and the two character set menus, then a copy.
+# The context menu: Select All, taken by its accelerator letter wherever it stands in the
+# menu, then a copy.
 xdotool mousemove $((x + 100)) $((y + 100)) click 3
 settle
-xdotool key Up Up Up Up Up Up Return
+xdotool key a
 settle
 check "primary selection after Select All" "$(xclip -o -selection primary)" "$(printf 'hello worldfrom\nxclip😀x😀')"
 xdotool key ctrl+c
