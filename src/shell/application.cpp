@@ -12,6 +12,7 @@
 #include "shell/failurereport.h"
 #include "quitsignals.h"
 #include "showcommand.h"
+#include "startupfailure.h"
 #include "unfinishedsaves.h"
 
 Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
@@ -70,6 +71,11 @@ void Application::setTitle(const QString& title)
 {
     m_title = title;
     m_boxes.setTitle(title);
+}
+
+void Application::reportStartupFailure(std::exception_ptr failure)
+{
+    showStartupFailure(std::move(failure));
 }
 
 void Application::adoptMainWindow(std::unique_ptr<QWidget> window)

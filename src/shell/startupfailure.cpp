@@ -1,4 +1,4 @@
-#include "shell/startupfailure.h"
+#include "startupfailure.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>

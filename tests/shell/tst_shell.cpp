@@ -14,7 +14,7 @@
 #include "core/recoverycopy.h"
 #include "unfinishedsaves.h"
 #include "showcommand.h"
-#include "shell/startupfailure.h"
+#include "startupfailure.h"
 
 Q_DECLARE_METATYPE(StartState)
 

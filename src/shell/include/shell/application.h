@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QTranslator>
 
-#include "shell/startupfailure.h"
 #include "core/textcodec.h"
 #include "controls/systemboxes.h"
 
@@ -41,7 +41,7 @@ public:
             adoptMainWindow(std::move(form));
             return true;
         } catch (...) {
-            showStartupFailure(std::current_exception());
+            reportStartupFailure(std::current_exception());
             return false;
         }
     }
@@ -66,6 +66,8 @@ private:
     static StartRequest takeCommandLine(int& argc, char** argv);
     Application(int& argc, char** argv, StartRequest start);
     void adoptMainWindow(std::unique_ptr<QWidget> window);
+    // The owner-less "Application Error" box for a failure before the event loop runs.
+    static void reportStartupFailure(std::exception_ptr failure);
 
     std::optional<std::string> m_startFile;
     std::optional<TextCodec> m_encoding;
