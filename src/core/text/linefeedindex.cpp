@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-void LineFeedIndex::add(std::uint64_t offset)
-{
-    const std::uint64_t segment = offset >> 32;
-    while (m_segmentStarts.size() <= segment)
-        m_segmentStarts.push_back(m_low.size());
-    m_low.push_back(std::uint32_t(offset));
-}
-
 void LineFeedIndex::truncate(std::uint64_t count) noexcept
 {
     m_low.resize(std::size_t(std::min<std::uint64_t>(count, m_low.size())));

@@ -11,8 +11,15 @@ class LineFeedIndex {
 public:
     std::uint64_t size() const noexcept { return m_low.size(); }
 
-    // `offset` lies after every offset added before.
-    void add(std::uint64_t offset);
+    // `offset` lies after every offset added before. In the header: a load and a Replace All
+    // add one for every line.
+    void add(std::uint64_t offset)
+    {
+        const std::uint64_t segment = offset >> 32;
+        while (m_segmentStarts.size() <= segment)
+            m_segmentStarts.push_back(m_low.size());
+        m_low.push_back(std::uint32_t(offset));
+    }
     void reserve(std::size_t count) { m_low.reserve(count); }
     // Forgets all but the first `count` offsets.
     void truncate(std::uint64_t count) noexcept;
