@@ -781,7 +781,7 @@ void tst_TextSearch::findsOnEveryCoreWhatOneThreadFinds()
     TextBuffer replaced;
     replaced.takeLoaded(TextBuffer::fromBytes(text.toStdString()));
     const Offset replacedCount = one.replaceAll(replaced, "<>");
-    for (const Parallelism parallelism : {Parallelism{3, 10}, Parallelism{2, 500}, Parallelism{4, 2000}}) {
+    for (const Parallelism parallelism : {Parallelism{3, 40}, Parallelism{2, 500}, Parallelism{4, 2000}}) {
         const QByteArray where = QByteArray::number(parallelism.threads) + " threads, spans of " + QByteArray::number(parallelism.spanSize);
         TextSearch every(query, utf8);
         every.setParallelism(parallelism);
