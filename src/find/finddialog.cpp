@@ -1,6 +1,5 @@
 #include "finddialog.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "statuslabel.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ FindDialog::FindDialog(QWidget* parent)
       m_findNext(button(tr("&Find Next"), "findNext", this)),
       m_replaceOne(button(tr("&Replace"), "replace", this)),
       m_replaceAll(button(tr("Replace &All"), "replaceAll", this)),
-      m_status(new QLabel(this))
+      m_status(new StatusLabel(this))
 {
     setObjectName(QStringLiteral("findDialog"));
     m_up->setObjectName(QStringLiteral("up"));
@@ -84,10 +85,7 @@ FindDialog::FindDialog(QWidget* parent)
     m_down->setChecked(true);
     m_findNext->setDefault(true);
     m_status->setObjectName(QStringLiteral("status"));
-    // Its name is its text, so that a screen reader reads the status itself.
     m_status->setAccessibleDescription(tr("Status"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
     // The in-selection option is Replace All's alone.
     m_inSelection->setToolTip(tr("Replace All replaces only within the selection"));
 
@@ -205,10 +203,7 @@ void FindDialog::rememberReplacement()
 
 void FindDialog::showStatus(const QString& text)
 {
-    if (m_status->text() == text)
-        return;
-    // A label named by its text tells screen readers of the new name itself.
-    m_status->setText(text);
+    m_status->tell(text);
 }
 
 QString FindDialog::status() const

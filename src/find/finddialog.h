@@ -7,6 +7,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class StatusLabel;
 
 // The "Find" and "Replace" dialog: "Find what" and, for Replace, "Replace with", each with a
 // drop-down of this run's texts; the options; Find Next (the default button: Enter finds on in
@@ -79,5 +80,5 @@ private:
     QPushButton* m_findNext;
     QPushButton* m_replaceOne;
     QPushButton* m_replaceAll;
-    QLabel* m_status;
+    StatusLabel* m_status;
 };

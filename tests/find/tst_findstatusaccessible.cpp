@@ -15,14 +15,19 @@
 
 namespace {
 
-// The names the status label had as each of its name changes was sent.
+// The names the status label had as each of its name changes was sent, and the texts its text
+// changes carried in.
 QStringList heard;
+QStringList inserted;
 
 void recordEvent(QAccessibleEvent* event)
 {
-    if (event->type() != QAccessible::NameChanged || event->object()->objectName() != QLatin1String("status"))
+    if (!event->object() || event->object()->objectName() != QLatin1String("status"))
         return;
-    heard << event->accessibleInterface()->text(QAccessible::Name);
+    if (event->type() == QAccessible::NameChanged)
+        heard << event->accessibleInterface()->text(QAccessible::Name);
+    else if (event->type() == QAccessible::TextUpdated)
+        inserted << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
 }
 
 }
@@ -64,24 +69,31 @@ void tst_FindStatusAccessible::eachStatusIsHeardWithItsWords()
     QLineEdit* findWhat = dialog->findChild<QComboBox*>("findWhat")->lineEdit();
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(dialog->findChild<QLabel*>("status"));
     QCOMPARE(status->text(QAccessible::Description), QStringLiteral("Status"));
+    QVERIFY(status->textInterface());
 
     heard.clear();
+    inserted.clear();
     QTest::keyClicks(findWhat, QStringLiteral("needle"));
     QTRY_COMPARE(dialog->status(), QStringLiteral("2 matches"));
     QCOMPARE(status->text(QAccessible::Name), QStringLiteral("2 matches"));
+    QCOMPARE(status->textInterface()->text(0, status->textInterface()->characterCount()), QStringLiteral("2 matches"));
     QVERIFY2(heard.contains(QStringLiteral("2 matches")), qPrintable(heard.join(u'|')));
+    QCOMPARE(inserted.last(), QStringLiteral("2 matches"));
     // Enter finds on, until the search wraps; each status is heard as it is shown.
     for (int i = 0; i < 4 && dialog->status() != QLatin1String("Wrapped to the start"); ++i) {
         QTest::keyClick(findWhat, Qt::Key_Return);
         QCOMPARE(heard.last(), dialog->status());
+        QCOMPARE(inserted.last(), dialog->status());
     }
     QCOMPARE(dialog->status(), QStringLiteral("Wrapped to the start"));
     findWhat->selectAll();
     QTest::keyClicks(findWhat, QStringLiteral("pin"));
     QTRY_COMPARE(dialog->status(), QStringLiteral("No match"));
     QCOMPARE(heard.last(), QStringLiteral("No match"));
+    QCOMPARE(inserted.last(), QStringLiteral("No match"));
     // Each status is heard once, not once for the label and again for the dialog.
     QCOMPARE(heard.count(QStringLiteral("No match")), 1);
+    QCOMPARE(inserted.count(QStringLiteral("No match")), 1);
 }
 
 QTEST_MAIN(tst_FindStatusAccessible)
