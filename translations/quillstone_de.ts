@@ -81,6 +81,48 @@
         </message>
     </context>
     <context>
+        <name>CommandLineHelp</name>
+        <message>
+            <source>Usage: quillstone [OPTION]... [FILE]
+Show and edit the effects file in one window.
+With FILE, open it at start, as &quot;open effects.fxp&quot; would; FILE is taken
+byte for byte, so a name that is not valid UTF-8 opens too.
+
+      --encoding=NAME  read every file in the character set NAME, not in the
+                       one its bytes tell: iconv&apos;s names, in any case
+                       (WINDOWS-1252, ISO-8859-7, KOI8-R, UTF-8, UTF-16LE ...)
+      --maximized      start with the window maximized
+      --minimized      start minimized: only the taskbar entry shows until
+                       the window is restored, in its normal size
+      --help           display this help and exit
+      --version        output version information and exit
+
+Exit status: 0 when the window is closed, 1 when it cannot be built,
+2 for a command line that cannot be taken.
+</source>
+            <translation>Aufruf: quillstone [OPTION]... [DATEI]
+Die Effektdatei in einem Fenster anzeigen und bearbeiten.
+Mit DATEI wird diese beim Start geöffnet, wie mit „open effects.fxp“; DATEI
+wird Byte für Byte genommen, so öffnet sich auch ein Name, der kein gültiges
+UTF-8 ist.
+
+      --encoding=NAME  jede Datei im Zeichensatz NAME lesen statt in dem, den
+                       ihre Bytes nahelegen: die Namen von iconv, in beliebiger
+                       Groß- und Kleinschreibung
+                       (WINDOWS-1252, ISO-8859-7, KOI8-R, UTF-8, UTF-16LE …)
+      --maximized      mit maximiertem Fenster starten
+      --minimized      minimiert starten: nur der Eintrag in der Taskleiste ist
+                       zu sehen, bis das Fenster in normaler Größe
+                       wiederhergestellt wird
+      --help           diese Hilfe anzeigen und beenden
+      --version        Versionsinformationen anzeigen und beenden
+
+Rückgabewert: 0, wenn das Fenster geschlossen wird, 1, wenn es nicht aufgebaut
+werden kann, 2 bei einer Befehlszeile, die nicht angenommen werden kann.
+</translation>
+        </message>
+    </context>
+    <context>
         <name>FindDialog</name>
         <message>
             <source>Re&amp;place with</source>
@@ -251,6 +293,125 @@
         <message>
             <source>There is no selection</source>
             <translation>Es ist nichts ausgewählt</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchErrorText</name>
+        <message>
+            <source>match limit exceeded</source>
+            <translation>Grenze der Vergleichsschritte überschritten</translation>
+        </message>
+        <message>
+            <source>matching depth limit exceeded</source>
+            <translation>Grenze der Suchtiefe überschritten</translation>
+        </message>
+        <message>
+            <source>heap limit exceeded</source>
+            <translation>Speichergrenze überschritten</translation>
+        </message>
+        <message>
+            <source>JIT stack limit reached</source>
+            <translation>Stapelgrenze erreicht</translation>
+        </message>
+        <message>
+            <source>\x needs two hex digits</source>
+            <translation>\x braucht zwei Hexadezimalziffern</translation>
+        </message>
+        <message>
+            <source>\u needs four hex digits</source>
+            <translation>\u braucht vier Hexadezimalziffern</translation>
+        </message>
+        <message>
+            <source>\u%1 is no character</source>
+            <translation>\u%1 ist kein Zeichen</translation>
+        </message>
+        <message>
+            <source>The pattern has no group %1</source>
+            <translation>Das Suchmuster hat keine Gruppe %1</translation>
+        </message>
+        <message>
+            <source>${ without its }</source>
+            <translation>${ ohne schließende }</translation>
+        </message>
+        <message>
+            <source>The pattern has no group named %1</source>
+            <translation>Das Suchmuster hat keine Gruppe namens %1</translation>
+        </message>
+        <message>
+            <source>\ at end of pattern</source>
+            <translation>\ am Ende des Suchmusters</translation>
+        </message>
+        <message>
+            <source>unrecognized character follows \</source>
+            <translation>Unbekanntes Zeichen nach \</translation>
+        </message>
+        <message>
+            <source>numbers out of order in {} quantifier</source>
+            <translation>Zahlen in falscher Reihenfolge im Quantor {}</translation>
+        </message>
+        <message>
+            <source>number too big in {} quantifier</source>
+            <translation>Zahl im Quantor {} ist zu groß</translation>
+        </message>
+        <message>
+            <source>quantifier does not follow a repeatable item</source>
+            <translation>Vor dem Quantor steht nichts Wiederholbares</translation>
+        </message>
+        <message>
+            <source>missing terminating ] for character class</source>
+            <translation>Die schließende ] der Zeichenklasse fehlt</translation>
+        </message>
+        <message>
+            <source>range out of order in character class</source>
+            <translation>Bereich in falscher Reihenfolge in der Zeichenklasse</translation>
+        </message>
+        <message>
+            <source>unknown POSIX class name</source>
+            <translation>Unbekannter Name einer POSIX-Klasse</translation>
+        </message>
+        <message>
+            <source>missing closing parenthesis</source>
+            <translation>Die schließende Klammer fehlt</translation>
+        </message>
+        <message>
+            <source>unmatched closing parenthesis</source>
+            <translation>Schließende Klammer ohne öffnende</translation>
+        </message>
+        <message>
+            <source>unrecognized character after (? or (?-</source>
+            <translation>Unbekanntes Zeichen nach (? oder (?-</translation>
+        </message>
+        <message>
+            <source>reference to non-existent subpattern</source>
+            <translation>Verweis auf eine Gruppe, die es nicht gibt</translation>
+        </message>
+        <message>
+            <source>lookbehind assertion is not fixed length</source>
+            <translation>Die Rückschau (Lookbehind) hat keine feste Länge</translation>
+        </message>
+        <message>
+            <source>subpattern name expected</source>
+            <translation>Name der Gruppe erwartet</translation>
+        </message>
+        <message>
+            <source>two named subpatterns have the same name</source>
+            <translation>Zwei benannte Gruppen haben denselben Namen</translation>
+        </message>
+        <message>
+            <source>character code point value in \x{} or \o{} is too large</source>
+            <translation>Der Codepunkt in \x{} oder \o{} ist zu groß</translation>
+        </message>
+        <message>
+            <source>parentheses are too deeply nested</source>
+            <translation>Die Klammern sind zu tief verschachtelt</translation>
+        </message>
+        <message>
+            <source>regular expression is too large</source>
+            <translation>Der reguläre Ausdruck ist zu groß</translation>
+        </message>
+        <message>
+            <source>The regular expression is too complex for this text (%1)</source>
+            <translation>Der reguläre Ausdruck ist für diesen Text zu aufwendig (%1)</translation>
         </message>
     </context>
     <context>

@@ -81,6 +81,48 @@
         </message>
     </context>
     <context>
+        <name>CommandLineHelp</name>
+        <message>
+            <source>Usage: quillstone [OPTION]... [FILE]
+Show and edit the effects file in one window.
+With FILE, open it at start, as &quot;open effects.fxp&quot; would; FILE is taken
+byte for byte, so a name that is not valid UTF-8 opens too.
+
+      --encoding=NAME  read every file in the character set NAME, not in the
+                       one its bytes tell: iconv&apos;s names, in any case
+                       (WINDOWS-1252, ISO-8859-7, KOI8-R, UTF-8, UTF-16LE ...)
+      --maximized      start with the window maximized
+      --minimized      start minimized: only the taskbar entry shows until
+                       the window is restored, in its normal size
+      --help           display this help and exit
+      --version        output version information and exit
+
+Exit status: 0 when the window is closed, 1 when it cannot be built,
+2 for a command line that cannot be taken.
+</source>
+            <translation>Utilisation : quillstone [OPTION]... [FICHIER]
+Afficher et modifier le fichier d’effets dans une fenêtre.
+Avec FICHIER, l’ouvrir au démarrage, comme le ferait « open effects.fxp » ;
+FICHIER est pris octet par octet, si bien qu’un nom qui n’est pas de l’UTF-8
+valide s’ouvre aussi.
+
+      --encoding=NOM   lire chaque fichier dans le jeu de caractères NOM plutôt
+                       que dans celui qu’indiquent ses octets : les noms
+                       d’iconv, en majuscules ou en minuscules
+                       (WINDOWS-1252, ISO-8859-7, KOI8-R, UTF-8, UTF-16LE…)
+      --maximized      démarrer avec la fenêtre agrandie
+      --minimized      démarrer réduit : seule l’entrée de la barre des tâches
+                       apparaît jusqu’à ce que la fenêtre soit restaurée, à sa
+                       taille normale
+      --help           afficher cette aide et quitter
+      --version        afficher les informations de version et quitter
+
+Code de sortie : 0 quand la fenêtre est fermée, 1 quand elle ne peut pas être
+construite, 2 pour une ligne de commande qui ne peut pas être acceptée.
+</translation>
+        </message>
+    </context>
+    <context>
         <name>FindDialog</name>
         <message>
             <source>Re&amp;place with</source>
@@ -251,6 +293,125 @@
         <message>
             <source>There is no selection</source>
             <translation>Aucune sélection</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchErrorText</name>
+        <message>
+            <source>match limit exceeded</source>
+            <translation>limite de correspondance dépassée</translation>
+        </message>
+        <message>
+            <source>matching depth limit exceeded</source>
+            <translation>limite de profondeur de recherche dépassée</translation>
+        </message>
+        <message>
+            <source>heap limit exceeded</source>
+            <translation>limite de mémoire dépassée</translation>
+        </message>
+        <message>
+            <source>JIT stack limit reached</source>
+            <translation>limite de la pile atteinte</translation>
+        </message>
+        <message>
+            <source>\x needs two hex digits</source>
+            <translation>\x exige deux chiffres hexadécimaux</translation>
+        </message>
+        <message>
+            <source>\u needs four hex digits</source>
+            <translation>\u exige quatre chiffres hexadécimaux</translation>
+        </message>
+        <message>
+            <source>\u%1 is no character</source>
+            <translation>\u%1 n’est pas un caractère</translation>
+        </message>
+        <message>
+            <source>The pattern has no group %1</source>
+            <translation>Le motif n’a pas de groupe %1</translation>
+        </message>
+        <message>
+            <source>${ without its }</source>
+            <translation>${ sans } fermante</translation>
+        </message>
+        <message>
+            <source>The pattern has no group named %1</source>
+            <translation>Le motif n’a pas de groupe nommé %1</translation>
+        </message>
+        <message>
+            <source>\ at end of pattern</source>
+            <translation>\ à la fin du motif</translation>
+        </message>
+        <message>
+            <source>unrecognized character follows \</source>
+            <translation>Caractère inconnu après \</translation>
+        </message>
+        <message>
+            <source>numbers out of order in {} quantifier</source>
+            <translation>Nombres dans le désordre dans le quantificateur {}</translation>
+        </message>
+        <message>
+            <source>number too big in {} quantifier</source>
+            <translation>Nombre trop grand dans le quantificateur {}</translation>
+        </message>
+        <message>
+            <source>quantifier does not follow a repeatable item</source>
+            <translation>Le quantificateur ne suit aucun élément répétable</translation>
+        </message>
+        <message>
+            <source>missing terminating ] for character class</source>
+            <translation>Il manque le ] fermant de la classe de caractères</translation>
+        </message>
+        <message>
+            <source>range out of order in character class</source>
+            <translation>Plage inversée dans la classe de caractères</translation>
+        </message>
+        <message>
+            <source>unknown POSIX class name</source>
+            <translation>Nom de classe POSIX inconnu</translation>
+        </message>
+        <message>
+            <source>missing closing parenthesis</source>
+            <translation>Il manque la parenthèse fermante</translation>
+        </message>
+        <message>
+            <source>unmatched closing parenthesis</source>
+            <translation>Parenthèse fermante sans parenthèse ouvrante</translation>
+        </message>
+        <message>
+            <source>unrecognized character after (? or (?-</source>
+            <translation>Caractère inconnu après (? ou (?-</translation>
+        </message>
+        <message>
+            <source>reference to non-existent subpattern</source>
+            <translation>Référence à un groupe qui n’existe pas</translation>
+        </message>
+        <message>
+            <source>lookbehind assertion is not fixed length</source>
+            <translation>L’assertion arrière (lookbehind) n’a pas une longueur fixe</translation>
+        </message>
+        <message>
+            <source>subpattern name expected</source>
+            <translation>Nom de groupe attendu</translation>
+        </message>
+        <message>
+            <source>two named subpatterns have the same name</source>
+            <translation>Deux groupes nommés portent le même nom</translation>
+        </message>
+        <message>
+            <source>character code point value in \x{} or \o{} is too large</source>
+            <translation>Le point de code dans \x{} ou \o{} est trop grand</translation>
+        </message>
+        <message>
+            <source>parentheses are too deeply nested</source>
+            <translation>Les parenthèses sont trop imbriquées</translation>
+        </message>
+        <message>
+            <source>regular expression is too large</source>
+            <translation>L’expression régulière est trop grande</translation>
+        </message>
+        <message>
+            <source>The regular expression is too complex for this text (%1)</source>
+            <translation>L’expression régulière est trop complexe pour ce texte (%1)</translation>
         </message>
     </context>
     <context>

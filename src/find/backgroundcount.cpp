@@ -5,7 +5,9 @@
 
 #include <QThread>
 
+#include "core/searcherror.h"
 #include "core/textsearch.h"
+#include "searcherrortext.h"
 
 struct BackgroundCount::Job {
     std::shared_ptr<const TextSearch> search;
@@ -24,6 +26,9 @@ struct BackgroundCount::Job {
             before = head.size() > 0 ? search->count(head, &cancelled) : 0;
         } catch (const EAbort&) {
             total.reset();
+        } catch (const SearchError& failed) {
+            total.reset();
+            failure = searchErrorText(failed);
         } catch (const Exception& failed) {
             total.reset();
             failure = QString::fromStdString(failed.what());

@@ -12,6 +12,7 @@
 #include "finddialog.h"
 #include "gotolinedialog.h"
 #include "groupednumber.h"
+#include "searcherrortext.h"
 #include "textpane/backgroundload.h"
 #include "textpane/shortcuttext.h"
 #include "textpane/textpane.h"
@@ -431,7 +432,7 @@ void PaneSearch::replaceAllMatches()
 
 void PaneSearch::tell(const SearchError& error, const QString& typed)
 {
-    QString text = QString::fromStdString(error.what());
+    QString text = searchErrorText(error);
     if (error.offset() && !typed.isEmpty()) {
         const std::string bytes = encoded(typed);
         const std::size_t before = m_pane.codec().decode(bytes.substr(0, *error.offset())).size();

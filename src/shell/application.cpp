@@ -15,6 +15,33 @@
 #include "startupfailure.h"
 #include "unfinishedsaves.h"
 
+namespace {
+
+bool loadOwnCatalogue(QTranslator& translator)
+{
+    return translator.load(QLocale(), QStringLiteral("quillstone"), QStringLiteral("_"), QStringLiteral(":/i18n"));
+}
+
+// The answer to a command line that ends the program, in the user's language: read again with
+// the program's catalogue installed, which takes an application object, one without a display.
+[[noreturn]] void answerOnTerminal(int argc, char** argv)
+{
+    CommandLine answered;
+    {
+        int one = 1;
+        QCoreApplication terminal(one, argv);
+        QTranslator words;
+        if (loadOwnCatalogue(words))
+            terminal.installTranslator(&words);
+        answered = parseCommandLine(argc, argv, QUILLSTONE_VERSION);
+    }
+    std::fputs(answered.output.c_str(), stdout);
+    std::fputs(answered.errors.c_str(), stderr);
+    std::exit(answered.exitCode.value_or(0));
+}
+
+}
+
 Application::Application(int& argc, char** argv) : Application(argc, argv, takeCommandLine(argc, argv)) {}
 
 Application::Application(int& argc, char** argv, StartRequest start)
@@ -31,7 +58,7 @@ Application::Application(int& argc, char** argv, StartRequest start)
     if (m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslator);
-    if (m_translator.load(QLocale(), QStringLiteral("quillstone"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+    if (loadOwnCatalogue(m_translator))
         installTranslator(&m_translator);
     // Log-off and shutdown may go ahead without a question: the program keeps nothing to save.
     connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
@@ -47,11 +74,8 @@ Application::Application(int& argc, char** argv, StartRequest start)
 Application::StartRequest Application::takeCommandLine(int& argc, char** argv)
 {
     const CommandLine commandLine = parseCommandLine(argc, argv, QUILLSTONE_VERSION);
-    if (commandLine.exitCode) {
-        std::fputs(commandLine.output.c_str(), stdout);
-        std::fputs(commandLine.errors.c_str(), stderr);
-        std::exit(*commandLine.exitCode);
-    }
+    if (commandLine.exitCode)
+        answerOnTerminal(argc, argv);
     // Every argument is the program's own (Qt's options are refused above, or were a FILE
     // after "--"), so Qt is given none of them.
     argc = 1;

@@ -6,7 +6,18 @@
 #include <system_error>
 #include <vector>
 
+#include <QCoreApplication>
+
 namespace {
+
+// The context the catalogues file the help under; it speaks the user's language once the
+// program's catalogue is installed (see Application).
+class CommandLineHelp {
+    Q_DECLARE_TR_FUNCTIONS(CommandLineHelp)
+
+public:
+    static std::string text();
+};
 
 constexpr std::string_view longOptions[] = {"help", "version", "maximized", "minimized", "encoding"};
 
@@ -46,9 +57,9 @@ CommandLine answer(std::string text)
     return answered;
 }
 
-std::string helpText()
+std::string CommandLineHelp::text()
 {
-    return "Usage: quillstone [OPTION]... [FILE]\n"
+    return tr("Usage: quillstone [OPTION]... [FILE]\n"
            "Show and edit the effects file in one window.\n"
            "With FILE, open it at start, as \"open effects.fxp\" would; FILE is taken\n"
            "byte for byte, so a name that is not valid UTF-8 opens too.\n"
@@ -63,7 +74,8 @@ std::string helpText()
            "      --version        output version information and exit\n"
            "\n"
            "Exit status: 0 when the window is closed, 1 when it cannot be built,\n"
-           "2 for a command line that cannot be taken.\n";
+           "2 for a command line that cannot be taken.\n")
+        .toStdString();
 }
 
 std::string versionText(std::string_view version)
@@ -120,7 +132,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, std::string_view
             if (name.size() != written.size())
                 return refusal("option '--" + std::string(option) + "' doesn't allow an argument");
             if (option == "help")
-                return answer(helpText());
+                return answer(CommandLineHelp::text());
             if (option == "version")
                 return answer(versionText(version));
             // The last of the two counts, as a later option overrides an earlier one.

@@ -41,6 +41,8 @@ private slots:
     void textPaneMenuReadsTheLanguage();
     void findAndReplaceReadTheLanguage_data();
     void findAndReplaceReadTheLanguage();
+    void searchErrorsReadTheLanguage_data();
+    void searchErrorsReadTheLanguage();
     void goToLineReadsTheLanguage();
     void notesAndProgressReadTheLanguage();
     void fileDialogReadsTheLanguage();
@@ -251,6 +253,66 @@ void tst_Translations::findAndReplaceReadTheLanguage()
     shown.removeDuplicates();
     QVERIFY2(notInTheLanguage(shown).isEmpty(), qPrintable(notInTheLanguage(shown).join(" | ")));
     QVERIFY(shown.size() > 10);
+}
+
+void tst_Translations::searchErrorsReadTheLanguage_data()
+{
+    QTest::addColumn<QString>("option");  // the check box that is ticked
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    // What the status says, or where it ends in "...", how it begins, the rest the catalogue's.
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("french");
+    const QString text = QStringLiteral("one two");
+    QTest::newRow("a group left open") << "regularExpression" << "(a" << text
+                                       << "Die schließende Klammer fehlt (bei Zeichen 1)"
+                                       << "Il manque la parenthèse fermante (au caractère 1)";
+    QTest::newRow("a quantifier too big") << "regularExpression" << "a{99999}" << text
+                                          << "Zahl im Quantor {} ist zu groß (bei Zeichen 8)"
+                                          << "Nombre trop grand dans le quantificateur {} (au caractère 8)";
+    QTest::newRow("a rare reason in the matcher's English") << "regularExpression" << "(*FOO)" << text
+                                                             << "(*VERB) not recognized or malformed (bei Zeichen 6)"
+                                                             << "(*VERB) not recognized or malformed (au caractère 6)";
+    QTest::newRow("an escape of ours") << "escapeSequences" << "ab\\x4" << text
+                                       << "\\x braucht zwei Hexadezimalziffern (bei Zeichen 3)"
+                                       << "\\x exige deux chiffres hexadécimaux (au caractère 3)";
+    QTest::newRow("the matcher's limit, found by the count") << "regularExpression" << "(a+)+b"
+                                                              << QString(40, u'a')
+        << "Der reguläre Ausdruck ist für diesen Text zu aufwendig (..."
+        << "L’expression régulière est trop complexe pour ce texte (...";
+}
+
+// A pattern that cannot be searched for is told in the language, with where it stops; a
+// reason the catalogue does not name keeps the matcher's words and its place in the language.
+void tst_Translations::searchErrorsReadTheLanguage()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QString, german);
+    QFETCH(QString, french);
+    pane()->setText(text);
+    pane()->setSelection(0, 0);
+    pane()->setFocus();
+    QTest::keyClick(pane(), Qt::Key_F, Qt::ControlModifier);
+    auto* dialog = shownWindow<QDialog>(QStringLiteral("findDialog"));
+    QVERIFY(dialog);
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("status"));
+    for (const char* name : {"regularExpression", "escapeSequences"})
+        dialog->findChild<QAbstractButton*>(QLatin1String(name))->setChecked(option == QLatin1String(name));
+    dialog->findChild<QComboBox*>(QStringLiteral("findWhat"))->setEditText(pattern);
+    QTRY_VERIFY(!status->text().isEmpty());
+    const QString told = status->text();
+    for (const char* name : {"regularExpression", "escapeSequences"})
+        dialog->findChild<QAbstractButton*>(QLatin1String(name))->setChecked(false);
+    dialog->reject();
+    const QString expected = m_language == QLatin1String("de") ? german : french;
+    if (expected.endsWith(QLatin1String("..."))) {
+        QVERIFY2(told.startsWith(expected.chopped(3)), qPrintable(told));
+        QVERIFY2(notInTheLanguage({told}).isEmpty(), qPrintable(told));
+    } else {
+        QCOMPARE(told, expected);
+    }
 }
 
 void tst_Translations::goToLineReadsTheLanguage()

@@ -12,7 +12,7 @@ answer() {
     env -u DISPLAY -u WAYLAND_DISPLAY "$QUILLSTONE" "$@" >"$WORK/out" 2>"$WORK/err" || CODE=$?
     OUT=$(cat "$WORK/out"); ERR=$(cat "$WORK/err")
 }
-answer --help
+LANGUAGE=en answer --help
 check "--help exit code" "$CODE" 0
 check "--help first line" "$(head -n1 <<<"$OUT")" "Usage: quillstone [OPTION]... [FILE]"
 for line in '--encoding=NAME +read every file in the character set NAME' '--maximized +start with the window maximized' '--minimized +start minimized' \
@@ -20,6 +20,13 @@ for line in '--encoding=NAME +read every file in the character set NAME' '--maxi
     grep -qE -- "^ +$line" <<<"$OUT" || fail "--help lacks '$line': $OUT"
 done
 check "--help on standard error" "$ERR" ""
+# In the user's language, the options as they are typed.
+LANGUAGE=de LC_ALL=C.UTF-8 answer --help
+check "German --help" "$CODE|$(head -n1 <<<"$OUT")|$ERR" "0|Aufruf: quillstone [OPTION]... [DATEI]|"
+grep -qE -- '^ +--maximized +mit maximiertem Fenster starten$' <<<"$OUT" || fail "German --help: $OUT"
+LANGUAGE=fr LC_ALL=C.UTF-8 answer --help
+check "French --help" "$CODE|$(head -n1 <<<"$OUT")|$ERR" "0|Utilisation : quillstone [OPTION]... [FICHIER]|"
+grep -qE -- '^ +--maximized +démarrer avec la fenêtre agrandie$' <<<"$OUT" || fail "French --help: $OUT"
 answer --version
 check "--version" "$CODE $(head -n1 <<<"$OUT")" "0 quillstone (Quillstone) $VERSION"
 answer --x

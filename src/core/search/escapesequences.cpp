@@ -48,7 +48,7 @@ std::string expandEscapes(std::string_view typed, const std::function<std::strin
         case 'x': {
             const long value = hexNumber(typed, at + 2, 2);
             if (value < 0)
-                throw SearchError("\\x needs two hex digits", at);
+                throw SearchError(SearchError::Reason::HexEscapeDigits, {}, at);
             bytes += char(value);
             at += 2;
             break;
@@ -56,10 +56,10 @@ std::string expandEscapes(std::string_view typed, const std::function<std::strin
         case 'u': {
             const long value = hexNumber(typed, at + 2, 4);
             if (value < 0)
-                throw SearchError("\\u needs four hex digits", at);
+                throw SearchError(SearchError::Reason::UnicodeEscapeDigits, {}, at);
             // Half of a surrogate pair stands for no character on its own.
             if (value >= 0xD800 && value <= 0xDFFF)
-                throw SearchError("\\u" + std::string(typed.substr(at + 2, 4)) + " is no character", at);
+                throw SearchError(SearchError::Reason::SurrogateEscape, std::string(typed.substr(at + 2, 4)), at);
             bytes += encode(char32_t(value));
             at += 4;
             break;

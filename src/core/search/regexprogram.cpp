@@ -1,7 +1,7 @@
 #include "regexprogram.h"
 
-#include "core/searcherror.h"
 #include "literalfinder.h"
+#include "matchererror.h"
 
 #include <memory>
 #include <optional>
@@ -91,13 +91,6 @@ Rewritten rewrite(std::string_view pattern, bool wholeWord)
     return out;
 }
 
-std::string errorText(int code)
-{
-    PCRE2_UCHAR buffer[256];
-    const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
-    return length > 0 ? std::string(reinterpret_cast<const char*>(buffer), std::size_t(length)) : "unknown error";
-}
-
 } // namespace
 
 RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeWord, bool utf8,
@@ -132,7 +125,7 @@ RegexProgram::RegexProgram(std::string_view pattern, bool matchCase, bool wholeW
             at = rewritten.openGroups.back();
         else if (error == PCRE2_ERROR_MISSING_SQUARE_BRACKET && rewritten.openClass)
             at = *rewritten.openClass;
-        throw SearchError(errorText(error), at);
+        throw patternError(error, at);
     }
     // Without JIT (a machine PCRE2 has none for) the interpreter runs the same pattern.
     pcre2_jit_compile(code, PCRE2_JIT_PARTIAL_SOFT | PCRE2_JIT_PARTIAL_HARD);

@@ -1,5 +1,6 @@
 #include "regexscanner.h"
 
+#include "matchererror.h"
 #include "regexprogram.h"
 
 #include <algorithm>
@@ -10,19 +11,6 @@ namespace {
 // A window copied over piece boundaries holds at least this much after where it starts, so
 // that a scan over many small pieces copies in few steps.
 constexpr std::uint64_t windowSize = 64 * 1024;
-
-std::string errorText(int code)
-{
-    PCRE2_UCHAR buffer[256];
-    const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
-    return length > 0 ? std::string(reinterpret_cast<const char*>(buffer), std::size_t(length)) : "unknown error";
-}
-
-bool isLimit(int code)
-{
-    return code == PCRE2_ERROR_MATCHLIMIT || code == PCRE2_ERROR_DEPTHLIMIT || code == PCRE2_ERROR_HEAPLIMIT
-        || code == PCRE2_ERROR_JIT_STACKLIMIT || code == PCRE2_ERROR_NOMEMORY;
-}
 
 } // namespace
 
@@ -226,9 +214,7 @@ std::optional<ByteSpan> RegexScanner::next(Offset from, bool notEmptyAtFrom)
             m_haveSubject = false;
             continue;
         }
-        if (isLimit(result))
-            throw SearchError("The regular expression is too complex for this text (" + errorText(result) + ")");
-        throw SearchError(errorText(result));
+        throw matchingError(result);
     }
 }
 

@@ -23,7 +23,7 @@ ReplacementTemplate::ReplacementTemplate(std::string_view text, const RegexProgr
     }
     const auto addGroup = [&](long number, std::size_t at) {
         if (number > long(program->groups))
-            throw SearchError("The pattern has no group " + std::to_string(number), at);
+            throw SearchError(SearchError::Reason::NoGroup, std::to_string(number), at);
         m_parts.push_back({{}, int(number)});
     };
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -51,14 +51,14 @@ ReplacementTemplate::ReplacementTemplate(std::string_view text, const RegexProgr
         } else if (c == '$' && !last && text[at + 1] == '{') {
             const std::size_t close = text.find('}', at + 2);
             if (close == std::string_view::npos)
-                throw SearchError("${ without its }", at);
+                throw SearchError(SearchError::Reason::GroupNameUnclosed, {}, at);
             const std::string name(text.substr(at + 2, close - at - 2));
             if (!name.empty() && name.size() <= 2 && isDigit(name[0]) && (name.size() == 1 || isDigit(name[1]))) {
                 addGroup(std::stol(name), at);
             } else {
                 const int number = pcre2_substring_number_from_name(program->code, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
                 if (number < 0)
-                    throw SearchError("The pattern has no group named " + name, at);
+                    throw SearchError(SearchError::Reason::NoNamedGroup, name, at);
                 addGroup(number, at);
             }
             at = close;

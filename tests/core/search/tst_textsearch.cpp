@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -20,6 +21,8 @@ using namespace Qt::StringLiterals;
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+
+Q_DECLARE_METATYPE(SearchError::Reason)
 
 namespace {
 
@@ -840,14 +843,20 @@ void tst_TextSearch::namesWhereAPatternFailsToCompile_data()
     QTest::addColumn<bool>("wholeWord");
     QTest::addColumn<int>("offset");
     QTest::addColumn<QString>("message");
-    QTest::newRow("open group") << QByteArray("a(b") << false << 1 << "missing closing parenthesis";
-    QTest::newRow("open group first") << QByteArray("(a") << false << 0 << "missing closing parenthesis";
-    QTest::newRow("the group left open") << QByteArray("(a(b)c") << false << 0 << "missing closing parenthesis";
-    QTest::newRow("the inner group left open") << QByteArray("(a(b") << false << 2 << "missing closing parenthesis";
-    QTest::newRow("parentheses that are no group") << QByteArray("\\([(](a") << false << 5 << "missing closing parenthesis";
-    QTest::newRow("after a line break") << QByteArray("a\\nb)") << false << 4 << "unmatched closing parenthesis";
-    QTest::newRow("whole word") << QByteArray("ab[") << true << 2 << "missing terminating ]";
-    QTest::newRow("quantifier") << QByteArray("*a") << false << 0 << "quantifier does not follow";
+    QTest::addColumn<SearchError::Reason>("reason");
+    using enum SearchError::Reason;
+    QTest::newRow("open group") << QByteArray("a(b") << false << 1 << "missing closing parenthesis" << MissingParenthesis;
+    QTest::newRow("open group first") << QByteArray("(a") << false << 0 << "missing closing parenthesis" << MissingParenthesis;
+    QTest::newRow("the group left open") << QByteArray("(a(b)c") << false << 0 << "missing closing parenthesis" << MissingParenthesis;
+    QTest::newRow("the inner group left open") << QByteArray("(a(b") << false << 2 << "missing closing parenthesis" << MissingParenthesis;
+    QTest::newRow("parentheses that are no group") << QByteArray("\\([(](a") << false << 5 << "missing closing parenthesis" << MissingParenthesis;
+    QTest::newRow("after a line break") << QByteArray("a\\nb)") << false << 4 << "unmatched closing parenthesis" << UnmatchedParenthesis;
+    QTest::newRow("whole word") << QByteArray("ab[") << true << 2 << "missing terminating ]" << MissingBracket;
+    QTest::newRow("quantifier") << QByteArray("*a") << false << 0 << "quantifier does not follow" << NothingToRepeat;
+    QTest::newRow("quantifier too big") << QByteArray("a{99999}") << false << 7 << "number too big" << QuantifierTooBig;
+    QTest::newRow("lookbehind") << QByteArray("(?<=a+)b") << false << 0 << "not fixed length" << LookbehindNotFixedLength;
+    QTest::newRow("backslash at the end") << QByteArray("ab\\") << false << 3 << "at end of pattern" << BackslashAtEnd;
+    QTest::newRow("a reason of the matcher's own") << QByteArray("(*FOO)") << false << 5 << "(*VERB) not recognized" << OtherPattern;
 }
 
 void tst_TextSearch::namesWhereAPatternFailsToCompile()
@@ -856,12 +865,15 @@ void tst_TextSearch::namesWhereAPatternFailsToCompile()
     QFETCH(bool, wholeWord);
     QFETCH(int, offset);
     QFETCH(QString, message);
+    QFETCH(SearchError::Reason, reason);
     try {
         TextSearch search(SearchQuery{pattern.toStdString(), true, wholeWord, true}, utf8);
         QFAIL("compiled");
     } catch (const SearchError& error) {
         QVERIFY2(QString(error.what()).contains(message), error.what());
         QCOMPARE(int(error.offset().value_or(99)), offset);
+        QCOMPARE(error.reason(), reason);
+        QCOMPARE(error.detail(), std::string(error.what()));
     }
 }
 
@@ -879,6 +891,9 @@ void tst_TextSearch::stopsAtTheMatchLimitAndChangesNothing()
         search.count(buffer);
     } catch (const SearchError& error) {
         QVERIFY2(QString(error.what()).contains("too complex"), error.what());
+        using enum SearchError::Reason;
+        const auto limits = {MatchLimit, DepthLimit, HeapLimit, StackLimit, OtherLimit};
+        QVERIFY(std::ranges::find(limits, error.reason()) != limits.end());
     }
 }
 
@@ -1044,15 +1059,20 @@ void tst_TextSearch::refusesAMalformedReplacement_data()
 {
     QTest::addColumn<QByteArray>("replacement");
     QTest::addColumn<int>("offset");
-    QTest::newRow("no such group") << QByteArray("x$2") << 1;
-    QTest::newRow("no such name") << QByteArray("${nope}") << 0;
-    QTest::newRow("unclosed name") << QByteArray("ab${1") << 2;
+    QTest::addColumn<SearchError::Reason>("reason");
+    QTest::addColumn<QString>("message");
+    using enum SearchError::Reason;
+    QTest::newRow("no such group") << QByteArray("x$2") << 1 << NoGroup << "The pattern has no group 2";
+    QTest::newRow("no such name") << QByteArray("${nope}") << 0 << NoNamedGroup << "The pattern has no group named nope";
+    QTest::newRow("unclosed name") << QByteArray("ab${1") << 2 << GroupNameUnclosed << "${ without its }";
 }
 
 void tst_TextSearch::refusesAMalformedReplacement()
 {
     QFETCH(QByteArray, replacement);
     QFETCH(int, offset);
+    QFETCH(SearchError::Reason, reason);
+    QFETCH(QString, message);
     TextBuffer buffer;
     buffer.takeLoaded(TextBuffer::fromBytes("abc"));
     const TextSearch search(SearchQuery{"(b)", true, false, true}, utf8);
@@ -1061,6 +1081,8 @@ void tst_TextSearch::refusesAMalformedReplacement()
         QFAIL("replaced");
     } catch (const SearchError& error) {
         QCOMPARE(int(error.offset().value_or(99)), offset);
+        QCOMPARE(error.reason(), reason);
+        QCOMPARE(QString(error.what()), message);
     }
     QCOMPARE(buffer.text(), std::string("abc"));
     QVERIFY(!buffer.canUndo());
