@@ -67,12 +67,12 @@
     <context>
         <name>CharacterSetMenu</name>
         <message>
-            <source>Character Set</source>
-            <translation>Zeichensatz</translation>
+            <source>Character &amp;Set</source>
+            <translation>Z&amp;eichensatz</translation>
         </message>
         <message>
-            <source>Convert To</source>
-            <translation>Konvertieren in</translation>
+            <source>Con&amp;vert To</source>
+            <translation>K&amp;onvertieren in</translation>
         </message>
         <message>
             <source>Line %1: %2 Nothing was converted.</source>

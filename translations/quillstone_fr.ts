@@ -67,12 +67,12 @@
     <context>
         <name>CharacterSetMenu</name>
         <message>
-            <source>Character Set</source>
-            <translation>Jeu de caractères</translation>
+            <source>Character &amp;Set</source>
+            <translation>&amp;Jeu de caractères</translation>
         </message>
         <message>
-            <source>Convert To</source>
-            <translation>Convertir en</translation>
+            <source>Con&amp;vert To</source>
+            <translation>&amp;Convertir en</translation>
         </message>
         <message>
             <source>Line %1: %2 Nothing was converted.</source>

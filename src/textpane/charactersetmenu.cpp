@@ -45,9 +45,9 @@ void addSets(QMenu* menu, const QString& name, const std::string& current, bool 
 
 void addCharacterSetMenus(QMenu& menu, const CharacterSetMenuEntries& entries)
 {
-    addSets(menu.addMenu(QCoreApplication::translate("CharacterSetMenu", "Character Set")),
+    addSets(menu.addMenu(QCoreApplication::translate("CharacterSetMenu", "Character &Set")),
             QStringLiteral("character-set"), entries.current, true, entries.read);
-    addSets(menu.addMenu(QCoreApplication::translate("CharacterSetMenu", "Convert To")),
+    addSets(menu.addMenu(QCoreApplication::translate("CharacterSetMenu", "Con&vert To")),
             QStringLiteral("convert-to"), entries.current, false, entries.convert);
 }
 

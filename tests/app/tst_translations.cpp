@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include "accesskeys.h"
 #include "charactersetmenu.h"
 #include "controls/hoverbutton.h"
 #include "core/textcodec.h"
@@ -196,11 +197,12 @@ void tst_Translations::textPaneMenuReadsTheLanguage()
         entries << text.section(u'\t', 0, 0);
     const QStringList expected = m_language == QLatin1String("de")
         ? QStringList {"&Rückgängig", "Wieder&herstellen", "&Ausschneiden", "&Kopieren", "Einf&ügen", "Löschen",
-                       "Alles aus&wählen", "Zeichensatz", "Konvertieren in", "&Suchen …", "Erse&tzen …",
+                       "Alles aus&wählen", "Z&eichensatz", "K&onvertieren in", "&Suchen …", "Erse&tzen …",
                        "Gehe &zu Zeile …"}
         : QStringList {"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "&Tout sélectionner",
-                       "Jeu de caractères", "Convertir en", "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…"};
+                       "&Jeu de caractères", "&Convertir en", "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…"};
     QCOMPARE(entries, expected);
+    QVERIFY2(sharedAccessKeys(entries).isEmpty(), qPrintable(sharedAccessKeys(entries).join(" | ")));
     // The keys beside our entries are named as Qt names them in the language.
     const QString control = QKeySequence(Qt::CTRL).toString(QKeySequence::NativeText);
     QCOMPARE(shown.mid(7).join(u'|').count(control), 3);

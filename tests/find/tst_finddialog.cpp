@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "accesskeys.h"
 #include "finddialog.h"
 #include "find/panesearch.h"
 #include "textpane/textpane.h"
@@ -757,11 +758,14 @@ void tst_FindDialog::theContextMenuOpensEachDialog()
 
     show("one two");
     QStringList group;
+    QStringList entries;
     QTimer::singleShot(0, m_pane.get(), [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
         const QList<QAction*> actions = menu->actions();
+        for (const QAction* action : actions)
+            entries << action->text();
         // The room's group comes after the pane's own entries, behind a separator of its own.
         const qsizetype selectAll = actions.indexOf(menu->findChild<QAction*>(QStringLiteral("select-all")));
         const qsizetype find = actions.indexOf(menu->findChild<QAction*>(QStringLiteral("find")));
@@ -777,6 +781,9 @@ void tst_FindDialog::theContextMenuOpensEachDialog()
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), m_pane->viewport()->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(m_pane->viewport(), &event);
     QCOMPARE(group, QStringList({"|", "find", "replace", "go-to-line"}));
+    // Each access key opens one entry: the pane's, the character sets' and these.
+    QVERIFY2(sharedAccessKeys(entries).isEmpty(), qPrintable(sharedAccessKeys(entries).join(" | ")));
+    QVERIFY(entries.size() > 10);
     QDialog* opened = nullptr;
     QTRY_VERIFY((opened = qobject_cast<QDialog*>(QApplication::activeWindow())));
     QCOMPARE(opened->windowTitle(), title);

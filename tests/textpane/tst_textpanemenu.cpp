@@ -107,7 +107,7 @@ void tst_TextPaneMenu::entriesInQtsOrderWithTheirShortcuts()
     QVERIFY(QGuiApplication::styleHints()->showShortcutsInContextMenus());
     QCOMPARE(texts, QStringList({"&Undo\tCtrl+Z", "&Redo" + shortcut(QKeySequence::Redo), "|",
                                  "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete", "|",
-                                 "Select &All\tCtrl+A", "|", "Character Set", "Convert To"}));
+                                 "Select &All\tCtrl+A", "|", "Character &Set", "Con&vert To"}));
 }
 
 void tst_TextPaneMenu::enabledOnlyWhereTheyCanAct_data()
