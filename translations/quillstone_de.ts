@@ -314,6 +314,10 @@ werden kann, 2 bei einer Befehlszeile, die nicht angenommen werden kann.
             <translation>Stapelgrenze erreicht</translation>
         </message>
         <message>
+            <source>no more memory</source>
+            <translation>kein Speicher mehr frei</translation>
+        </message>
+        <message>
             <source>\x needs two hex digits</source>
             <translation>\x braucht zwei Hexadezimalziffern</translation>
         </message>

@@ -314,6 +314,10 @@ construite, 2 pour une ligne de commande qui ne peut pas être acceptée.
             <translation>limite de la pile atteinte</translation>
         </message>
         <message>
+            <source>no more memory</source>
+            <translation>plus de mémoire disponible</translation>
+        </message>
+        <message>
             <source>\x needs two hex digits</source>
             <translation>\x exige deux chiffres hexadécimaux</translation>
         </message>

@@ -24,6 +24,7 @@ QString SearchErrorText::limitText(Reason reason, const QString& detail)
     case Reason::DepthLimit: return tr("matching depth limit exceeded");
     case Reason::HeapLimit: return tr("heap limit exceeded");
     case Reason::StackLimit: return tr("JIT stack limit reached");
+    case Reason::NoMemory: return tr("no more memory");
     default: return detail;
     }
 }
@@ -60,7 +61,7 @@ QString SearchErrorText::text(const SearchError& error)
     case Reason::DepthLimit:
     case Reason::HeapLimit:
     case Reason::StackLimit:
-    case Reason::OtherLimit:
+    case Reason::NoMemory:
         return tr("The regular expression is too complex for this text (%1)").arg(limitText(error.reason(), detail));
     case Reason::OtherPattern:
     case Reason::OtherMatching: break;

@@ -57,7 +57,7 @@ SearchError matchingError(int code)
     case PCRE2_ERROR_DEPTHLIMIT: return SearchError(Reason::DepthLimit, matcherText(code));
     case PCRE2_ERROR_HEAPLIMIT: return SearchError(Reason::HeapLimit, matcherText(code));
     case PCRE2_ERROR_JIT_STACKLIMIT: return SearchError(Reason::StackLimit, matcherText(code));
-    case PCRE2_ERROR_NOMEMORY: return SearchError(Reason::OtherLimit, matcherText(code));
+    case PCRE2_ERROR_NOMEMORY: return SearchError(Reason::NoMemory, matcherText(code));
     default: return SearchError(Reason::OtherMatching, matcherText(code));
     }
 }

@@ -13,7 +13,7 @@ std::string SearchError::englishMessage(Reason reason, const std::string& detail
     case Reason::DepthLimit:
     case Reason::HeapLimit:
     case Reason::StackLimit:
-    case Reason::OtherLimit: return "The regular expression is too complex for this text (" + detail + ")";
+    case Reason::NoMemory: return "The regular expression is too complex for this text (" + detail + ")";
     default: return detail;
     }
 }

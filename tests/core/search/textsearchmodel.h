@@ -85,7 +85,7 @@ public:
         if (result == PCRE2_ERROR_NOMATCH)
             return std::nullopt;
         if (result < 0)
-            throw SearchError(SearchError::Reason::OtherLimit, "limit");
+            throw SearchError(SearchError::Reason::MatchLimit, "limit");
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_data);
         return ByteSpan{ovector[0], ovector[1]};
     }

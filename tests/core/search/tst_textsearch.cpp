@@ -892,7 +892,7 @@ void tst_TextSearch::stopsAtTheMatchLimitAndChangesNothing()
     } catch (const SearchError& error) {
         QVERIFY2(QString(error.what()).contains("too complex"), error.what());
         using enum SearchError::Reason;
-        const auto limits = {MatchLimit, DepthLimit, HeapLimit, StackLimit, OtherLimit};
+        const auto limits = {MatchLimit, DepthLimit, HeapLimit, StackLimit, NoMemory};
         QVERIFY(std::ranges::find(limits, error.reason()) != limits.end());
     }
 }

@@ -48,7 +48,7 @@ public:
         DepthLimit,
         HeapLimit,
         StackLimit,
-        OtherLimit,
+        NoMemory,               // the matcher ran out of memory
         // Any other failure of the matcher: `detail` its English.
         OtherMatching,
     };
