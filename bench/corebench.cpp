@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include <chrono>
+#include <clocale>
 #include <malloc.h>
 #include <cstdlib>
 #include <fstream>
@@ -514,6 +516,28 @@ void searchCount(benchmark::State& state)
     setBytes(state, std::size_t(buffer.size()));
 }
 
+// The count the Find dialog runs when a regular expression is typed with its other options as
+// they start (case ignored), over a file read as the program reads it (its character set found
+// from its bytes in the user's locale): QUILLSTONE_COUNT_FILE, with QUILLSTONE_COUNT_PATTERN or
+// [A-Za-z]{30}. The figure the dialog's count is held against.
+void searchCountFile(benchmark::State& state, const std::string& path, const std::string& pattern)
+{
+    // The program runs in the user's locale, whose set an ASCII file is read in.
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "");
+    EffectsText text = readEffectsText(path, std::nullopt);
+    std::setlocale(LC_ALL, locale.c_str());
+    TextBuffer buffer;
+    buffer.takeLoaded(std::move(text.loaded));
+    const TextSearch search(SearchQuery{pattern, false, false, true}, text.codec);
+    TextBuffer::Offset matches = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(matches = search.count(buffer.snapshot(0, buffer.size())));
+    state.counters["matches"] = double(matches);
+    state.SetLabel(text.codec.charsetName());
+    setBytes(state, std::size_t(buffer.size()));
+}
+
 // glibc memmem over the same bytes in one piece: the library's own speed.
 void searchMemmem(benchmark::State& state)
 {
@@ -642,6 +666,8 @@ public:
                             "searchCount/" + std::to_string(query) + "/0/" + threads + "/iterations:3/real_time");
         }
         printSearch("countLiteralAfterEdits", "searchCount/0/1/0/iterations:3/real_time");
+        printSearch("countFile", "searchCountFile/iterations:3/process_time/real_time");
+        printFigure("countFileMatches", counter("searchCountFile/iterations:3/process_time/real_time.matches"));
         printSearch("memmem", "searchMemmem/iterations:3/real_time");
         printSearch("memcpyFresh100MB", "memcpyFresh/100000000/min_time:0.300/real_time");
         static const char* const tools[] = {"grepF", "grepPLiteral", "grepPClass", "sed100MB"};
@@ -694,6 +720,15 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (const char* path = std::getenv("QUILLSTONE_COUNT_FILE")) {
+        const char* pattern = std::getenv("QUILLSTONE_COUNT_PATTERN");
+        benchmark::RegisterBenchmark("searchCountFile", searchCountFile, std::string(path),
+                                     std::string(pattern ? pattern : "[A-Za-z]{30}"))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    }
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

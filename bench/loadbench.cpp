@@ -1,6 +1,7 @@
 // The real main window with its open and save dialogs answered at once, driven with key events
 // the way a user's keys arrive, timed inside the process.
-//   quillstone_loadbench [--keys] [--edits] [--zoom] [--goto LINE] [--find-at OFFSET,...] [--find-none] [--save SAVE_TO] FILE
+//   quillstone_loadbench [--keys] [--edits] [--zoom] [--goto LINE] [--find-at OFFSET,...] [--find-none]
+//                        [--count-typed PATTERN] [--save SAVE_TO] FILE
 // Prints one line, field by field as each is measured, ending in "end" (a run cut short lacks it):
 //   paint=<s> answer=<s> idle=<s> hwm=<kB> base=<kB> [save=<s>] [<key figures>] end
 // or error=<message>. Times of loads are from the moment the dialog is confirmed: "paint" to the
@@ -23,6 +24,9 @@
 //   --find-none  a word the text lacks in "Find", its Enter timed as findNone to the end of the
 //            search (no paint follows a miss); then a letter typed into the empty "Find what",
 //            timed as firstHighlight to the pane's paint and as countDone to the count shown
+//   --count-typed PATTERN  "Regular expression" ticked and PATTERN typed into the empty "Find
+//            what" key by key, each key's count cancelling the one before; countTyped is from the
+//            last key to the count shown
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +42,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
@@ -166,6 +171,7 @@ struct Options {
     QString goToLine;
     QString findAt;
     bool findNone = false;
+    QString countTyped;
 };
 
 class Bench : public QObject {
@@ -309,6 +315,8 @@ private:
             findAt();
         if (m_options.findNone)
             findNone();
+        if (!m_options.countTyped.isEmpty())
+            countTyped();
         if (!m_options.edits)
             return;
         for (int i = 0; i < 10; ++i) {
@@ -452,13 +460,41 @@ private:
         m_steps.push_back({{}, enter, &m_series["findNone"], [this] { return findField(); }, true});
         report("findNone");
         searchFor(QString());
-        const auto status = [this] { return m_form.findChild<QLabel*>("status"); };
         m_steps.push_back({{}, letterQ, &m_series["firstHighlight"], [this] { return findField(); }});
         report("firstHighlight");
-        // The status tells the count once it is in, whatever came before.
-        m_steps.push_back({{}, {}, nullptr, {}, false, [status] { return status()->text().contains(QLatin1String("match")); }});
-        call([this] { print(" countDone=%.1f", milliseconds(Clock::now() - m_countSent)); });
+        waitForCount("countDone");
         closeFind();
+    }
+
+    void countTyped()
+    {
+        openFind();
+        searchFor(QString());
+        call([this] {
+            auto* regularExpression = m_form.findChild<QCheckBox*>("regularExpression");
+            if (!regularExpression) {
+                print(" error=no regular expression option\n");
+                std::_Exit(1);
+            }
+            regularExpression->setChecked(true);
+        });
+        const auto field = [this] { return findField(); };
+        for (const QChar c : m_options.countTyped)
+            m_steps.push_back({{}, {Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c)}, nullptr, field});
+        waitForCount("countTyped");
+        closeFind();
+    }
+
+    // The status tells the count once it is in, whatever came before: the time from the last key,
+// and the CPU time the program spent meanwhile.
+    void waitForCount(const char* name)
+    {
+        const auto status = [this] { return m_form.findChild<QLabel*>("status"); };
+        m_steps.push_back({{}, {}, nullptr, {}, false, [status] { return status()->text().contains(QLatin1String("match")); }});
+        call([this, name] {
+            print(" %s=%.1f %sCpu=%.1f", name, milliseconds(Clock::now() - m_countSent), name,
+                  (processCpuSeconds() - m_countSentCpu) * 1000);
+        });
     }
 
     void call(std::function<void()> call) { m_steps.push_back({std::move(call), {}}); }
@@ -514,6 +550,7 @@ private:
             },
             step.target ? step.target() : m_pane, step.untilHandled);
         m_countSent = m_sent;
+        m_countSentCpu = m_sentCpu;
     }
 
     // Posts the key's press and release to `target` and calls `done` with the end of the first
@@ -572,6 +609,7 @@ private:
     Clock::time_point m_confirmed, m_sent, m_lastBusy;
     double m_lastCpu = 0;
     double m_sentCpu = 0;
+    double m_countSentCpu = 0;
     long m_baseKilobytes = 0;
     bool m_loading = false;
     bool m_timing = false;
@@ -600,6 +638,8 @@ std::optional<Options> parse(const QStringList& arguments)
             options.findAt = arguments[++i];
         else if (argument == QLatin1String("--find-none"))
             options.findNone = true;
+        else if (argument == QLatin1String("--count-typed") && i + 1 < arguments.size())
+            options.countTyped = arguments[++i];
         else if (argument == QLatin1String("--save") && i + 1 < arguments.size())
             options.savePath = arguments[++i];
         else if (options.path.isEmpty() && !argument.startsWith(u'-'))
@@ -619,7 +659,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const std::optional<Options> options = parse(QCoreApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--goto LINE] [--find-at OFFSET,...] [--find-none] [--save SAVE_TO] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--keys] [--edits] [--zoom] [--goto LINE] [--find-at OFFSET,...] [--find-none] [--count-typed PATTERN] [--save SAVE_TO] FILE\n", argv[0]);
         return 2;
     }
     ScriptedBoxes boxes;

@@ -104,7 +104,8 @@ perByte() { awk -v k="$1" -v b="$2" -v n="$3" 'BEGIN{ if (k=="timeout"||b=="time
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
 say "core micro benchmarks (load average $(load_average))"
-"$COREBENCH" > "$WORK/core.txt" 2>&1
+# The count typed into Find below is held against the core's count of the same file.
+QUILLSTONE_COUNT_FILE=$WORK/crlf1000.fxp QUILLSTONE_COUNT_PATTERN='[A-Za-z]{30}' "$COREBENCH" > "$WORK/core.txt" 2>&1
 cat "$WORK/core.txt" >&2
 
 # runs N COMMAND...: the result lines of N runs, stopping after one that timed out.
@@ -162,7 +163,8 @@ for name in crlf1 crlf10 crlf100 crlf1000 line10; do
     crlf100) options=(--keys --edits --zoom --find-at 10000000,99900000 --save "$WORK/saved.fxp")
         figures+=("${KEY_FIGURES[@]}" "${EDIT_FIGURES[@]}" zoomMedian zoomWorst zoomCpu find1 find1Cpu find2 find2Cpu) ;;
     line10) options=(--keys); figures+=("${KEY_FIGURES[@]}") ;;
-    crlf1000) options=(--goto 10000000 --find-none); figures+=(goToLine goToLineCpu findNone findNoneCpu firstHighlight firstHighlightCpu countDone) ;;
+    crlf1000) options=(--goto 10000000 --find-none --count-typed '[A-Za-z]{30}')
+        figures+=(goToLine goToLineCpu findNone findNoneCpu firstHighlight firstHighlightCpu countDone countTyped countTypedCpu) ;;
     esac
     mapfile -t lines < <(ownRuns "$RUNS" "$LOADBENCH" "${options[@]}" "$WORK/$name.fxp")
     for figure in "${figures[@]}"; do OURS[$name.$figure]=$(medianOf "$figure" "${lines[@]}"); done
@@ -345,6 +347,14 @@ for kind in RegexWithLiteral:grepPLiteral:1 RegexClass:grepPClass:0.3; do
         "$figure ($rate GB/s)" "$(searchSeconds $peer) (grep -c -P)" "$(ratio "$figure" "$(searchSeconds $peer)")" ">= $goal GB/s" \
         "$(meets "$rate" ">=" $goal)"
 done
+# Typed into Find (its options as they start: case ignored), to the count shown, against the
+# core's count of the same query in the same file read as the program reads it.
+typed=$(awk -v ms="$(o crlf1000 countTyped)" 'BEGIN{ if (ms=="timeout") print "timeout"; else printf "%.3f", ms/1000 }')
+r=$(ratio "$typed" "$(searchSeconds countFile)")
+row "[A-Za-z]{30} typed into Find, 1 GB CR LF, to the count shown (s)" \
+    "$typed (CPU $(o crlf1000 countTypedCpu | awk '{ if ($1=="timeout") print $1; else printf "%.3f", $1/1000 }'))" \
+    "$(searchSeconds countFile) (the core's count of that file, $(bufferFigure countFileMatches) matches)" "$r" "<= 1.2x" \
+    "$(meets "$r" "<=" 1.2)"
 replace=$(searchSeconds replaceAll100MB)
 r=$(ratio "$replace" "$(searchSeconds sed100MB)")
 row "search: Replace All of $(bufferFigure replaceAllMatches100MB) matches in 100 MB (s)" "$replace" \
