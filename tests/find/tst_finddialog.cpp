@@ -354,7 +354,10 @@ void tst_FindDialog::limitHitChangesNothing()
     show(text);
     openDialog(Qt::Key_H);
     alt(Qt::Key_E, "regularExpression");
-    search(QStringLiteral("(x+x+)+$"));
+    // The pattern's own match limit, far below what its backtracking over the x's takes, is hit
+    // at once on any machine, however busy: no search waits on the default limit, nor a progress
+    // box on it.
+    search(QStringLiteral("(*LIMIT_MATCH=1000)(x+x+)+$"));
     m_pane->setSelection(2, 2);
     enter();
     QCOMPARE(selection(), Selection(2, 2));
