@@ -174,12 +174,15 @@ std::optional<std::string> fixedReplacement(const ReplacementTemplate& bytesFor)
     return bytes;
 }
 
-// What the scan of one span found: how many matches start in it, the first few of them (for a
-// scan that comes in from the span before to join; all of them for a job that wants them all)
-// and the last. On cache lines of its own, since every task adds to its span's at each match.
+// What the scan of one span found: how many matches start in it (and before `mark`), the first
+// few of them (for a scan that comes in from the span before to join; all of them for a job that
+// wants them all) and the last. On cache lines of its own, since every task adds to its span's at
+// each match.
 struct alignas(64) SpanMatches {
     std::size_t remembered = 16;
+    Offset mark = ~Offset(0);
     Offset count = 0;
+    Offset before = 0;
     std::vector<ByteSpan> first;
     std::optional<ByteSpan> last;
     // False when the span was left out because a match that an earlier span's scan found
@@ -189,9 +192,17 @@ struct alignas(64) SpanMatches {
     void add(const ByteSpan& match)
     {
         ++count;
+        before += match.from < mark ? 1 : 0;
         if (first.size() < remembered)
             first.push_back(match);
         last = match;
+    }
+
+    // How many of the first `known` matches start before the mark.
+    Offset firstBefore(std::size_t known) const
+    {
+        return Offset(std::count_if(first.begin(), first.begin() + std::ptrdiff_t(known),
+                                    [this](const ByteSpan& match) { return match.from < mark; }));
     }
 };
 
@@ -497,6 +508,7 @@ struct TextSearch::Matcher {
             const Offset limit = spanLimit(starts, span, finalLimit);
             const auto leaveOut = [&] {
                 found[span].count = 0;
+                found[span].before = 0;
                 found[span].first.clear();
                 found[span].last.reset();
                 found[span].scanned = false;
@@ -528,20 +540,22 @@ struct TextSearch::Matcher {
     // from an earlier one reaches into (or that was left out) is scanned again from that
     // match's end (or its start), until the scan finds a match the span's own scan found: from
     // there on both find the same. Returns where the one scan enters each span, which spans it
-    // scanned again, and how many matches it finds in all; with `all` (the spans having
-    // remembered every match), those matches.
+    // scanned again, and how many matches it finds in all and before the spans' mark; with
+    // `all` (the spans having remembered every match), those matches.
     struct Joined {
         std::vector<Offset> entries;
         std::vector<bool> again;
         Offset count = 0;
+        Offset before = 0;
     };
     Joined join(const PieceSequence& pieces, const std::vector<Offset>& starts, const std::vector<SpanMatches>& spans,
                 Offset finalLimit, const SearchScanner::Poll& poll, std::vector<ByteSpan>* all = nullptr) const
     {
-        Joined joined {starts, std::vector<bool>(starts.size(), false), 0};
+        Joined joined {starts, std::vector<bool>(starts.size(), false), 0, 0};
         std::optional<ByteSpan> last;
         const auto takeOwn = [&](const SpanMatches& own, std::size_t known) {
             joined.count += own.count - known;
+            joined.before += own.before - own.firstBefore(known);
             if (all)
                 all->insert(all->end(), own.first.begin() + std::ptrdiff_t(known), own.first.end());
             last = own.last ? own.last : last;
@@ -569,6 +583,7 @@ struct TextSearch::Matcher {
                     return false;
                 }
                 ++joined.count;
+                joined.before += match.from < own.mark ? 1 : 0;
                 if (all)
                     all->push_back(match);
                 last = match;
@@ -746,23 +761,26 @@ std::optional<TextSearch::Found> TextSearch::findPrevious(const TextBuffer& text
 
 namespace {
 
-TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequence& pieces,
-                           const std::atomic<bool>* cancelled, const TextSearch::Progress& progress)
+TextSearch::Tally countIn(const TextSearch::Matcher& matcher, const PieceSequence& pieces,
+                          const std::atomic<bool>* cancelled, const TextSearch::Progress& progress,
+                          Offset mark = noLimit)
 {
     if (matcher.query.pattern.empty())
-        return 0;
+        return {};
     const auto poll = pollFor(cancelled);
     const std::vector<Offset> starts =
         spanStarts(*matcher.scanner(pieces), 0, pieces.size(), matcher.parallelism.spanSize);
     std::vector<SpanMatches> spans(starts.size());
+    for (SpanMatches& span : spans)
+        span.mark = mark;
     SharedProgress shared(progress, pieces.size());
     SpanReach reach(starts.size());
     matcher.scanSpans(pieces, starts, starts, everySpan(starts), noLimit, poll, shared, spans, &reach,
                       [](std::size_t, const SearchScanner&, const ByteSpan&) { return true; });
-    const Offset count = matcher.join(pieces, starts, spans, noLimit, poll).count;
+    const auto joined = matcher.join(pieces, starts, spans, noLimit, poll);
     if (progress)
         progress(pieces.size(), pieces.size());
-    return count;
+    return {joined.count, joined.before};
 }
 
 } // namespace
@@ -770,13 +788,19 @@ TextBuffer::Offset countIn(const TextSearch::Matcher& matcher, const PieceSequen
 TextSearch::Offset TextSearch::count(const TextBuffer& text, const std::atomic<bool>* cancelled,
                                      const Progress& progress) const
 {
-    return countIn(*m_matcher, m_matcher->sequence(text, 0, text.size()), cancelled, progress);
+    return countIn(*m_matcher, m_matcher->sequence(text, 0, text.size()), cancelled, progress).total;
 }
 
 TextSearch::Offset TextSearch::count(const TextBuffer::Snapshot& snapshot, const std::atomic<bool>* cancelled,
                                      const Progress& progress) const
 {
-    return countIn(*m_matcher, PieceSequence(snapshot), cancelled, progress);
+    return countIn(*m_matcher, PieceSequence(snapshot), cancelled, progress).total;
+}
+
+TextSearch::Tally TextSearch::tally(const TextBuffer::Snapshot& snapshot, Offset mark,
+                                    const std::atomic<bool>* cancelled, const Progress& progress) const
+{
+    return countIn(*m_matcher, PieceSequence(snapshot), cancelled, progress, mark);
 }
 
 std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from, Offset to) const

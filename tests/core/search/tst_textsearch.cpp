@@ -236,6 +236,12 @@ std::string disagreement(std::mt19937_64& random, TextBuffer& buffer, const Rand
     if (search.matchesIn(buffer, 0, size + 1) != expected)
         out << "matchesIn over the whole text " << matchesText(search.matchesIn(buffer, 0, size + 1)) << "!= "
             << matchesText(expected) << "; ";
+    // The count that also tells how many matches come before a place, one a probe; the place
+    // drawn apart too.
+    const Offset mark = spread() % (size + 2);
+    const auto ahead = Offset(std::count_if(expected.begin(), expected.end(), [mark](const ByteSpan& match) { return match.from < mark; }));
+    if (const auto tally = search.tally(buffer.snapshot(0, size), mark); tally != TextSearch::Tally {expected.size(), ahead})
+        out << "tally before " << mark << " " << tally.total << ", " << tally.before << " != " << expected.size() << ", " << ahead << "; ";
     for (int probe = 0; probe < 4; ++probe) {
         const Offset from = random() % (size + 2);
         const Offset to = from + random() % 200;

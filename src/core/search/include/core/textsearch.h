@@ -27,6 +27,8 @@ struct SearchQuery {
     bool wholeWord = false;
     // The pattern is a regular expression (PCRE2 syntax); otherwise it is the bytes to find.
     bool regularExpression = false;
+
+    friend bool operator==(const SearchQuery&, const SearchQuery&) = default;
 };
 
 // `typed` with its escape sequences expanded: \n as CR LF (the text's line break), \r, \t, \\,
@@ -91,6 +93,16 @@ public:
                  const Progress& progress = {}) const;
     Offset count(const TextBuffer::Snapshot& snapshot, const std::atomic<bool>* cancelled = nullptr,
                  const Progress& progress = {}) const;
+
+    // How many matches the snapshot holds, and how many of them start before `mark` (the match
+    // shown, for its place among them), found by the one count. Throws as count does.
+    struct Tally {
+        Offset total = 0;
+        Offset before = 0;
+        friend bool operator==(const Tally&, const Tally&) = default;
+    };
+    Tally tally(const TextBuffer::Snapshot& snapshot, Offset mark, const std::atomic<bool>* cancelled = nullptr,
+                const Progress& progress = {}) const;
 
     // The matches a scan from `from` finds that start before `to`: the rows on screen.
     std::vector<ByteSpan> matchesIn(const TextBuffer& text, Offset from, Offset to) const;
