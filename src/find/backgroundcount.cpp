@@ -1,5 +1,6 @@
 #include "backgroundcount.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -12,7 +13,7 @@
 struct BackgroundCount::Job {
     std::shared_ptr<const TextSearch> search;
     TextBuffer::Snapshot text;
-    TextBuffer::Snapshot head;
+    std::optional<Offset> shown;
     std::atomic<bool> cancelled {false};
     std::optional<Offset> total;
     Offset before = 0;
@@ -22,8 +23,11 @@ struct BackgroundCount::Job {
     void run()
     {
         try {
-            total = search->count(text, &cancelled);
-            before = head.size() > 0 ? search->count(head, &cancelled) : 0;
+            const TextSearch::Tally tally = search->tally(text, shown.value_or(0), &cancelled);
+            total = tally.total;
+            // A match shown that no scan from the start finds (one begun inside such a match)
+            // still stands among them: never after the last.
+            before = std::min(tally.before, tally.total > 0 ? tally.total - 1 : 0);
         } catch (const EAbort&) {
             total.reset();
         } catch (const SearchError& failed) {
@@ -50,13 +54,13 @@ BackgroundCount::~BackgroundCount()
 }
 
 void BackgroundCount::start(std::shared_ptr<const TextSearch> search, TextBuffer::Snapshot text,
-                            TextBuffer::Snapshot head)
+                            std::optional<Offset> shown)
 {
     cancel();
     auto job = std::make_unique<Job>();
     job->search = std::move(search);
     job->text = std::move(text);
-    job->head = std::move(head);
+    job->shown = shown;
     Job* running = job.get();
     job->thread.reset(QThread::create([running] { running->run(); }));
     connect(job->thread.get(), &QThread::finished, this, [this, running] { finished(running); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -22,8 +23,9 @@ public:
     // Cancels every count and waits for its thread: none may outlive the search it reads.
     ~BackgroundCount() override;
 
-    // The matches in `text`, and those in `head` (the text before the match shown, or empty).
-    void start(std::shared_ptr<const TextSearch> search, TextBuffer::Snapshot text, TextBuffer::Snapshot head);
+    // The matches in `text`, and how many of them start before `shown` (the match shown, if any),
+    // in one scan.
+    void start(std::shared_ptr<const TextSearch> search, TextBuffer::Snapshot text, std::optional<Offset> shown);
     void cancel();
     bool running() const;
 

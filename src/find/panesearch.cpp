@@ -189,15 +189,23 @@ bool PaneSearch::prepare()
     query.matchCase = dialog.matchCase();
     query.wholeWord = dialog.wholeWord();
     query.regularExpression = dialog.regularExpression();
-    m_search.reset();
     try {
         query.pattern = encoded(dialog.findText());
         if (dialog.escapeSequences() && !query.regularExpression)
             query.pattern = expandEscapes(query.pattern, m_pane.codec());
-        if (query.pattern.empty())
+        if (query.pattern.empty()) {
+            m_search.reset();
             return false;
+        }
+        // Compiled once for each query in each set: every Enter and every key that leaves
+        // the query as it was runs the search made before.
+        if (m_search && m_search->query() == query && m_searchCharset == m_pane.codec().charsetName())
+            return true;
+        m_search.reset();
         m_search = std::make_shared<const TextSearch>(std::move(query), m_pane.codec());
+        m_searchCharset = m_pane.codec().charsetName();
     } catch (const SearchError& error) {
+        m_search.reset();
         tell(error, dialog.findText());
         return false;
     }
@@ -224,8 +232,7 @@ void PaneSearch::startCount(std::optional<Offset> matchStart)
     if (!m_search)
         return;
     const TextBuffer& buffer = m_pane.buffer();
-    m_count->start(m_search, buffer.snapshot(0, buffer.size()),
-                   matchStart ? buffer.snapshot(0, *matchStart) : TextBuffer::Snapshot());
+    m_count->start(m_search, buffer.snapshot(0, buffer.size()), matchStart);
 }
 
 void PaneSearch::counted(Offset total, Offset before)

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "accesskeys.h"
+#include "core/textsearch.h"
 #include "finddialog.h"
 #include "find/panesearch.h"
 #include "textpane/textpane.h"
@@ -70,6 +71,9 @@ private slots:
     void replacementOutsideTheTextsSetIsRefused();
     void bytesThatAreNoCharacterAreFound();
     void typingInThePaneWithTheDialogOpen();
+    void theSearchMadeOnceFollowsEveryChange_data();
+    void theSearchMadeOnceFollowsEveryChange();
+    void aLargeTextsCountAndPlaceAreTheCores();
     void theContextMenuOpensEachDialog_data();
     void theContextMenuOpensEachDialog();
 
@@ -740,6 +744,110 @@ void tst_FindDialog::typingInThePaneWithTheDialogOpen()
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one one one"));
     QVERIFY(dialog()->isVisible());
     QTRY_COMPARE(status(), QStringLiteral("3 matches"));
+}
+
+namespace {
+
+// What changes between two Enters of the same search typed once.
+enum class Change { Nothing, Text, MatchCase, WholeWord, RegularExpression, Pattern };
+
+}
+
+Q_DECLARE_METATYPE(Change)
+
+void tst_FindDialog::theSearchMadeOnceFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<Selection>("first");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<Selection>("second");
+    // In "Abc axb a.b ab Ab ab", both Enters from the start.
+    QTest::newRow("nothing") << "ab" << Selection(0, 2) << Change::Nothing << "1 of 4 matches" << Selection(0, 2);
+    QTest::newRow("the text, a match put before") << "ab" << Selection(0, 2) << Change::Text << "5 matches" << Selection(1, 3);
+    QTest::newRow("match case") << "ab" << Selection(0, 2) << Change::MatchCase << "2 matches" << Selection(12, 14);
+    QTest::newRow("whole word") << "ab" << Selection(0, 2) << Change::WholeWord << "3 matches" << Selection(12, 14);
+    QTest::newRow("regular expression") << "a.b" << Selection(8, 11) << Change::RegularExpression << "2 matches"
+                                        << Selection(4, 7);
+    QTest::newRow("the pattern") << "ab" << Selection(0, 2) << Change::Pattern << "1 match" << Selection(4, 7);
+}
+
+// The search is made once for what was typed and run by every Enter after it; whatever changes
+// in between, the next Enter finds what a search made afresh finds.
+void tst_FindDialog::theSearchMadeOnceFollowsEveryChange()
+{
+    QFETCH(QString, pattern);
+    QFETCH(Selection, first);
+    QFETCH(Change, change);
+    QFETCH(QString, count);
+    QFETCH(Selection, second);
+    show("Abc axb a.b ab Ab ab");
+    openDialog();
+    search(pattern);
+    m_pane->setSelection(0, 0);
+    enter();
+    QCOMPARE(selection(), first);
+    switch (change) {
+    case Change::Nothing:
+        break;
+    case Change::Text:
+        m_pane->activateWindow();
+        m_pane->setFocus();
+        m_pane->setSelection(0, 0);
+        QTest::keyClicks(m_pane.get(), QStringLiteral("xab "));
+        dialog()->activateWindow();
+        findWhat()->setFocus();
+        break;
+    case Change::MatchCase:
+        alt(Qt::Key_C, "matchCase");
+        break;
+    case Change::WholeWord:
+        alt(Qt::Key_W, "wholeWord");
+        break;
+    case Change::RegularExpression:
+        alt(Qt::Key_E, "regularExpression");
+        break;
+    case Change::Pattern:
+        search(QStringLiteral("axb"));
+        break;
+    }
+    QTRY_COMPARE(status(), count);
+    m_pane->setSelection(0, 0);
+    enter();
+    QCOMPARE(selection(), second);
+}
+
+// A text of many spans, its matches on each side of where the one count cuts it: what the
+// dialog counts, finds and tells is what the core gives for the same search.
+void tst_FindDialog::aLargeTextsCountAndPlaceAreTheCores()
+{
+    std::string text;
+    std::vector<Offset> needles;
+    for (int line = 0; text.size() < (std::size_t(18) << 20); ++line) {
+        if (line % 997 == 0) {
+            needles.push_back(text.size() + 3);
+            text += "abcNeedle";
+        }
+        text += "abcdefghijklmnopqrstuvwxyz0123456789 abcdefghijklmnopqrstuvwxyz0123456789 needle\r\n";
+    }
+    show(QByteArray::fromStdString(text));
+    openDialog();
+    alt(Qt::Key_C, "matchCase");
+    search(QStringLiteral("Needle"));
+    const TextSearch core(SearchQuery {"Needle", true}, m_pane->codec());
+    const Offset total = core.count(m_pane->buffer());
+    QCOMPARE(total, Offset(needles.size()));
+    QTRY_COMPARE(status(), QStringLiteral("%1 matches").arg(total));
+    for (const std::size_t index : {std::size_t(0), needles.size() / 3, needles.size() / 2, needles.size() - 1}) {
+        const Offset from = needles[index] - 1;
+        m_pane->setSelection(from, from);
+        enter();
+        const auto found = core.findNext(m_pane->buffer(), from, true);
+        QVERIFY(found);
+        QCOMPARE(selection(), Selection(found->match.from, found->match.to));
+        QCOMPARE(found->match.from, needles[index]);
+        QTRY_COMPARE(status(), QStringLiteral("%1 of %2 matches").arg(index + 1).arg(total));
+    }
 }
 
 void tst_FindDialog::theContextMenuOpensEachDialog_data()

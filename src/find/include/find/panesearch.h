@@ -48,7 +48,8 @@ private:
     // Find, Replace and Go to Line in the pane's context menu, their keys shown.
     void addMenuEntries(QMenu& menu);
     FindDialog& findDialog();
-    // The dialog's search made ready; false, with the reason told, when it cannot be.
+    // The dialog's search made ready, the one made before where the query and the text's set
+    // are the same; false, with the reason told, when it cannot be.
     bool prepare();
     void searchChanged();
     void find(bool up);
@@ -70,6 +71,7 @@ private:
     QPointer<GoToLineDialog> m_goToLine;
     QPointer<FindDialog> m_find;
     std::shared_ptr<const TextSearch> m_search;
+    std::string m_searchCharset;  // the set m_search was compiled for
     BackgroundCount* m_count;
     // What the status tells once the count is in: the match shown, if any.
     std::optional<Offset> m_shownMatch;
