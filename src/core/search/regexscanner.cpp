@@ -165,6 +165,14 @@ void RegexScanner::takeSubject(Offset from, Offset minimumEnd)
 
 std::optional<ByteSpan> RegexScanner::next(Offset from, bool notEmptyAtFrom)
 {
+    // A pattern that matches all along finds millions of matches in one subject, each a call
+    // of its own: the scan moves on every so many of them too, and a cancel is heard within
+    // milliseconds however dense the matches.
+    constexpr unsigned callsBetweenPolls = 4096;
+    if (m_poll && ++m_callsSincePoll >= callsBetweenPolls) {
+        m_callsSincePoll = 0;
+        m_poll(from);
+    }
     const Offset size = m_pieces.size();
     if (from > size)
         return std::nullopt;

@@ -39,6 +39,7 @@ private:
     const PieceSequence& m_pieces;
     const RegexProgram& m_program;
     Poll m_poll;
+    unsigned m_callsSincePoll = 0;
     Subject m_subject;
     bool m_haveSubject = false;
     struct Matching;

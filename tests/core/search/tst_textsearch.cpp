@@ -5,6 +5,9 @@
 #include "core/textsearch.h"
 #include "charactertables.h"
 #include "literalfinder.h"
+#include "piecesequence.h"
+#include "regexprogram.h"
+#include "regexscanner.h"
 #include "textsearchmodel.h"
 
 #include <QString>
@@ -388,6 +391,7 @@ private slots:
     void wrapsAndSaysSo();
     void countsOnASnapshotWhileTheTextChanges();
     void countIsCancelledAndReportsProgress();
+    void aScanOfDenseMatchesHearsOfACancelWithinASubject();
 };
 
 void tst_TextSearch::agreesWithAPlainSearch()
@@ -1217,6 +1221,32 @@ void tst_TextSearch::countIsCancelledAndReportsProgress()
         QCOMPARE(search.findNext(buffer, 1, true, &cancelled), (TextSearch::Found{{0, 1}, true}));
         QCOMPARE(search.findPrevious(buffer, buffer.size(), false, &cancelled), (TextSearch::Found{{0, 1}, false}));
     }
+}
+
+// A regular expression that matches at every byte of one piece: the scan hears of a cancel
+// long before it has been through the piece, not only when it moves on to the next one.
+void tst_TextSearch::aScanOfDenseMatchesHearsOfACancelWithinASubject()
+{
+    const std::string text(1 << 20, 'a');
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
+    const PieceSequence pieces(buffer, 0, buffer.size());
+    QCOMPARE(pieces.count(), std::size_t(1));
+    const RegexProgram program("[a-z]", true, false, true);
+    constexpr Offset cancelledAt = 64 * 1024;
+    RegexScanner scanner(pieces, program, [&](Offset reached) {
+        if (reached >= cancelledAt)
+            throw EAbort();
+    });
+    Offset scanned = 0;
+    try {
+        for (auto match = scanner.next(0, false); match; match = scanner.next(match->to, false))
+            scanned = match->to;
+    } catch (const EAbort&) {
+        QVERIFY2(scanned < cancelledAt + 16 * 1024, qPrintable(QStringLiteral("heard at %1").arg(scanned)));
+        return;
+    }
+    QFAIL("the scan went through the whole piece without hearing of the cancel");
 }
 
 void tst_TextSearch::replaceAllMovesTheCaretWithTheText_data()
