@@ -473,7 +473,7 @@ void tst_EffectsText::largeUnicodeTextIsWrittenWhole()
     TextBuffer text;
     text.takeLoaded(TextBuffer::fromBytes(held));
     text.insert(1500001, "x");
-    held.insert(1500001, "x");
+    held.insert(held.begin() + 1500001, 'x');
     QTemporaryDir dir;
     const QString path = dir.filePath("effects.fxp");
     for (const char* form : {"UTF-16BE", "UTF-32LE"}) {
