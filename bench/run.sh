@@ -258,10 +258,10 @@ row "find next from the start, Enter in Find: the match 10 MB on in 100 MB (ms)"
     "-" "-" "<= 16 ms" "$(meets "$(o crlf100 find1)" "<=" 16)"
 row "find next from the start: the match near the end of 100 MB (ms)" "$(keys crlf100 find2)" "-" "-" "-" "-"
 row "find next, none in 1 GB, to the end of the search (ms)" "$(keys crlf1000 findNone)" \
-    "-" "-" "<= 250 ms" "$(meets "$(o crlf1000 findNone)" "<=" 250)"
+    "-" "-" "<= 80 ms" "$(meets "$(o crlf1000 findNone)" "<=" 80)"
 row "a letter typed into Find, 1 GB: first highlight / count shown (ms)" \
-    "$(keys crlf1000 firstHighlight) / $(o crlf1000 countDone)" "-" "-" "<= 50 ms / <= 300 ms" \
-    "$(meets "$(o crlf1000 firstHighlight)" "<=" 50 "$(o crlf1000 countDone)" "<=" 300)"
+    "$(keys crlf1000 firstHighlight) / $(o crlf1000 countDone)" "-" "-" "<= 50 ms / <= 100 ms" \
+    "$(meets "$(o crlf1000 firstHighlight)" "<=" 50 "$(o crlf1000 countDone)" "<=" 100)"
 row "first Backspace after the 100 MB load (ms)" "$(keys crlf100 backspace)" "-" "-" "< 50 ms" \
     "$(meets "$(o crlf100 backspace)" "<" 50)"
 row "then Ctrl+A, Delete (ms)" "$(keys crlf100 selectAll) + $(keys crlf100 deleteAll)" "-" "-" "< 50 ms together" \
