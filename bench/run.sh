@@ -4,13 +4,17 @@
 #   bench/run.sh BUILD_FOLDER
 # BENCH_RUNS (5) runs of each whole-program figure, the median shown; BENCH_PEER_TIMEOUT (30 s)
 # ends a peer's run that does not reach idle, BENCH_OWN_TIMEOUT (120 s) one of our load runs with
-# its key series, and either ends that figure's series with it.
+# its key series, and either ends that figure's series with it. BENCH_HUGE=1 adds the load of
+# 10 GB, which needs about 21 GB of memory and page cache and 10 GB of disk.
 set -euo pipefail
 
 BUILD=$(cd "${1:?build folder}" && pwd)
 RUNS=${BENCH_RUNS:-5}
 PEER_TIMEOUT=${BENCH_PEER_TIMEOUT:-30}
 OWN_TIMEOUT=${BENCH_OWN_TIMEOUT:-120}
+HUGE=${BENCH_HUGE:-0}
+OWN_FILES=(crlf1 crlf10 crlf100 crlf1000 line10)
+[ "$HUGE" != 1 ] || OWN_FILES+=(crlf10000)
 PEERS=(featherpad gedit mousepad geany kwrite)
 QUILLSTONE=$BUILD/src/app/quillstone
 LOADBENCH=$BUILD/bench/quillstone_loadbench
@@ -64,6 +68,7 @@ crlf_file 10 "$WORK/crlf10.fxp"
 crlf_file 100 "$WORK/crlf100.fxp"
 # Ours only: the peers would take minutes a run on it.
 crlf_file 1000 "$WORK/crlf1000.fxp"
+[ "$HUGE" != 1 ] || crlf_file 10000 "$WORK/crlf10000.fxp"
 (set +o pipefail; base64 -w 0 /dev/urandom | tr '+/' '  ' | head -c $((10 * MB)) > "$WORK/line10.fxp")
 
 say "starting Xvfb and openbox"
@@ -156,7 +161,7 @@ KEY_FIGURES=()
 for series in keyStart keyMiddle keyEnd; do KEY_FIGURES+=(${series}Median ${series}Worst ${series}Cpu); done
 EDIT_FIGURES=(save ctrlEndMedian ctrlEndWorst ctrlEndCpu pageDownMedian pageDownWorst pageDownCpu)
 for key in backspace selectAll copyAll deleteAll deleteUndo paste pasteUndo; do EDIT_FIGURES+=($key ${key}Cpu); done
-for name in crlf1 crlf10 crlf100 crlf1000 line10; do
+for name in "${OWN_FILES[@]}"; do
     options=()
     figures=(paint answer idle hwm base)
     case $name in
@@ -235,6 +240,8 @@ row "100 MB CR LF, confirm to answering (s)" "$(o crlf100 answer)" "$peerIdle" "
 row "100 MB CR LF, confirm to idle (s)" "$(o crlf100 idle)" "$peerIdle" "$(ratio "$(o crlf100 idle)" "$bestIdle")" "-" "-"
 row "1 GB CR LF, confirm to first paint / answering (s)" "$(o crlf1000 paint) / $(o crlf1000 answer)" \
     "- (peers not run: 10x their 100 MB)" "-" "<= 3 s" "$(meets "$(o crlf1000 answer)" "<=" 3)"
+[ "$HUGE" != 1 ] || row "10 GB CR LF, confirm to first paint / answering (s)" \
+    "$(o crlf10000 paint) / $(o crlf10000 answer)" "-" "-" "<= 3 s on 8 cores" "$(meets "$(o crlf10000 answer)" "<=" 3)"
 r=$(ratio "$(o line10 answer)" "$bestLine")
 row "10 MB one line, confirm to first paint / answering (s)" "$(o line10 paint) / $(o line10 answer)" \
     "$bestLine ($bestLinePeer to idle)" "$r" "<= 0.15 s" "$(meets "$(o line10 answer)" "<=" 0.15)"
@@ -288,7 +295,7 @@ ours=$(perByte "$(o line10 hwm)" "$(o line10 base)" 10000000)
 read -r peerBytes peerName < <(peerMemory PEER_LINE_HWM PEER_LINE 10000000) || true
 row "10 MB one line, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
     "$(ratio "$ours" "${peerBytes:-}")" "<= 2" "$(meets "$ours" "<=" 2)"
-for name in crlf1 crlf10 crlf100 crlf1000 line10; do
+for name in "${OWN_FILES[@]}"; do
     row "$name: first paint / answering / idle (s), peak / before the load (kB)" \
         "$(o $name paint) / $(o $name answer) / $(o $name idle), $(o $name hwm) / $(o $name base)" "-" "-" "-" "-"
 done
