@@ -508,7 +508,9 @@ void tst_SystemBoxes::fileDialogListsAFolderWithoutReadingItsFiles()
         QVERIFY(model);
         QTRY_VERIFY(!model->type(model->index(dir.filePath("script.fxp"))).isEmpty());
         scriptType = model->type(model->index(dir.filePath("script.fxp")));
-        pipeListed = model->index(dir.filePath("pipe.fxp")).isValid();
+        // The model lists the folder's entries as its gatherer finds them, not all at once.
+        QTRY_VERIFY(model->index(dir.filePath("pipe.fxp")).isValid());
+        pipeListed = true;
         static_cast<QFileDialog*>(widget)->reject();
     });
     QVERIFY(!component.Execute());
