@@ -273,29 +273,36 @@ SearchScanner::Poll spanPoll(const SearchScanner::Poll& poll, SpanOrder& order, 
     };
 }
 
-// How far the matches each span's scan has found reach, and which tasks have ended: a span
-// that a match found before it covers whole is left to the join.
+// How far the matches each span's scan has found reach past the span's own limit, and which
+// tasks have ended: a span that a match found before it covers whole is left to the join.
 class SpanReach : public SpanOrder {
 public:
     explicit SpanReach(std::size_t spans) : SpanOrder(spans), m_reach(spans) {}
 
-    void reached(std::size_t span, Offset to) noexcept
+    // Only a match that runs past its span's `limit` can cover a later span: the others are not
+    // told, so that the tasks do not write to memory the others read at every match.
+    void reached(std::size_t span, Offset limit, Offset to) noexcept
     {
-        if (to > m_reach[span].load(std::memory_order_relaxed))
-            m_reach[span].store(to, std::memory_order_relaxed);
+        std::atomic<Offset>& reach = m_reach[span].to;
+        if (to > limit && to > reach.load(std::memory_order_relaxed))
+            reach.store(to, std::memory_order_relaxed);
     }
     // Whether a match found in a span before `span` reaches `limit`, the span's end.
     bool covered(std::size_t span, Offset limit) const noexcept
     {
         for (std::size_t before = 0; before < span; ++before) {
-            if (m_reach[before].load(std::memory_order_relaxed) >= limit)
+            if (m_reach[before].to.load(std::memory_order_relaxed) >= limit)
                 return true;
         }
         return false;
     }
 
 private:
-    std::vector<std::atomic<Offset>> m_reach;
+    // Two cache lines each, as the processor fetches them in pairs.
+    struct alignas(128) Reach {
+        std::atomic<Offset> to {0};
+    };
+    std::vector<Reach> m_reach;
 };
 
 // Where the spans of a parallel scan of [from, end) start: every `spanSize` bytes, each start
@@ -525,7 +532,7 @@ struct TextSearch::Matcher {
                     forEachMatch(*scan, entries[span], [&](const ByteSpan& match) {
                         found[span].add(match);
                         if (reach)
-                            reach->reached(span, match.to);
+                            reach->reached(span, limit, match.to);
                         return visit(span, *scan, match);
                     });
                 } catch (const SpanNotNeeded&) {
