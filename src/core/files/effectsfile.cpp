@@ -275,9 +275,11 @@ void EffectsFileReader::readWhole(std::uint64_t limit)
 template <typename ReadSome>
 std::size_t EffectsFileReader::readAt(std::uint64_t at, char* into, std::size_t max, ReadSome&& readSome) const
 {
-    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(max, m_size - std::min(at, m_size)));
+    // Clamped first: a pointer `at` bytes into the text read whole may lie past its end.
+    const std::uint64_t from = std::min(at, m_size);
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(max, m_size - from));
     if (!m_whole.empty()) {
-        std::copy_n(m_whole.data() + at, wanted, into);
+        std::copy_n(m_whole.data() + from, wanted, into);
         return wanted;
     }
     std::size_t got = 0;

@@ -357,6 +357,15 @@ void tst_EffectsFile::readsAFileWhoseSizeIsReportedAsZero()
     QVERIFY(bytes.startsWith("Name:"));
     QVERIFY(bytes.endsWith('\n'));
     QVERIFY(bytes.contains("\nPid:\t" + QByteArray::number(getpid()) + "\n"));
+
+    // Read from anywhere as a file of known size is, past its end too, as far as an offset goes.
+    const EffectsFileReader reader("/proc/self/status");
+    QVERIFY(reader.size() > 8);
+    char tail[16] = {};
+    QCOMPARE(reader.readAt(reader.size() - 4, tail, sizeof tail), std::size_t(4));
+    QCOMPARE(tail[3], '\n');
+    for (const std::uint64_t past : {reader.size(), reader.size() + 1, std::uint64_t(1) << 40, std::uint64_t(1) << 63, ~std::uint64_t(0)})
+        QCOMPARE(reader.readAt(past, tail, sizeof tail), std::size_t(0));
 }
 
 void tst_EffectsFile::refusesMoreThanTheCapacity_data()
