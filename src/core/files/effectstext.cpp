@@ -7,9 +7,9 @@
 #include "effectsfilereader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -22,10 +22,10 @@ constexpr std::size_t encodedPart = 1024 * 1024;
 using Progress = std::function<void(TextBuffer::Offset, TextBuffer::Offset)>;
 
 // The first bytes of the file, read before the road is chosen.
-std::string readHead(EffectsFileReader& reader)
+std::string readHead(const EffectsFileReader& reader)
 {
     std::string head(headSize, '\0');
-    head.resize(reader.read(head.data(), headSize));
+    head.resize(reader.readAt(0, head.data(), headSize));
     return head;
 }
 
@@ -39,43 +39,65 @@ auto cancellableReader(const EffectsFileReader& reader, const std::atomic<bool>*
     };
 }
 
-// Hands out `waiting` first, then what `more` gives.
-template <typename More>
-std::size_t handOut(std::string& waiting, std::size_t& taken, char* into, std::size_t room, More&& more)
+// The unit of `size` bytes at `at`, or fewer bytes where the file ends or was cut there.
+std::string unitAt(const EffectsFileReader& reader, std::uint64_t at, std::size_t size)
 {
-    if (taken < waiting.size()) {
-        const std::size_t count = std::min(room, waiting.size() - taken);
-        std::memcpy(into, waiting.data() + taken, count);
-        taken += count;
-        return count;
-    }
-    return more(into, room);
+    std::string unit(size, '\0');
+    unit.resize(reader.readAt(at, unit.data(), size));
+    return unit;
 }
 
-TextBuffer::Loaded readDecoded(EffectsFileReader& reader, std::string head, UnicodeForm form,
-                               const std::atomic<bool>* cancelled, const Progress& progress)
+// The spans of a load, cut at whole units of `form`.
+Parallelism decodedSpans(const Parallelism& parallelism, std::uint64_t size, UnicodeForm form)
 {
-    UnicodeDecoder decoder(form);
-    std::string decoded;
-    std::size_t taken = 0;
-    std::string part(decodedPart, '\0');
-    bool ended = false;
-    decoder.decode(head, decoded);
-    const auto source = [&](char* into, std::size_t room) -> std::size_t {
-        while (taken == decoded.size() && !ended) {
+    Parallelism spans = parallelism.forLoadOf(size);
+    const std::uint64_t unit = UnicodeDecoder::unitSize(form);
+    spans.spanSize = std::max(unit, (spans.spanSize + unit - 1) / unit * unit);
+    return spans;
+}
+
+// A UTF-16 or UTF-32 text decoded span by span on every core, each span into a block of its
+// own, as an 8-bit one is read; what the units beside a span's ends say of its surrogates is
+// read with it, so that the text is what one decoder of the whole file makes of it.
+TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form, const std::atomic<bool>* cancelled,
+                               const Progress& progress, const Parallelism& parallelism)
+{
+    const std::uint64_t size = reader.size();
+    const std::size_t unit = UnicodeDecoder::unitSize(form);
+    std::atomic<std::uint64_t> done {0};
+    std::mutex progressLock;
+    const auto decodeSpan = [&](std::uint64_t start, std::uint64_t end, TextBuffer::SpanSink& sink) {
+        UnicodeDecoder decoder(form);
+        if (start > 0)
+            decoder.startAfter(unitAt(reader, start - unit, unit));
+        std::string part(std::size_t(std::min<std::uint64_t>(decodedPart, end - start)), '\0');
+        std::string decoded;
+        std::uint64_t at = start;
+        while (at < end) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                throw EAbort();
+            const std::size_t count = reader.readAt(at, part.data(), std::size_t(std::min<std::uint64_t>(part.size(), end - at)));
+            if (count == 0)
+                break;
             decoded.clear();
-            taken = 0;
-            const std::size_t count = reader.read(part.data(), part.size());
-            if (count == 0) {
-                decoder.finish(decoded);
-                ended = true;
-            } else {
-                decoder.decode(std::string_view(part.data(), count), decoded);
+            decoder.decode(std::string_view(part.data(), count), decoded);
+            sink.append(decoded);
+            at += count;
+            done.fetch_add(count, std::memory_order_relaxed);
+            if (progress) {
+                const std::lock_guard<std::mutex> lock(progressLock);
+                progress(done.load(std::memory_order_relaxed), size);
             }
         }
-        return handOut(decoded, taken, into, room, [](char*, std::size_t) { return std::size_t(0); });
+        decoded.clear();
+        if (at == end && end < size)
+            decoder.finishBefore(unitAt(reader, end, unit), decoded);
+        else
+            decoder.finish(decoded);
+        sink.append(decoded);
+        return at == end;
     };
-    return TextBuffer::fromSource(reader.size(), source, cancelled, progress);
+    return TextBuffer::fromMadeSpans(size, decodeSpan, decodedSpans(parallelism, size, form));
 }
 
 // The text encoded in `form` a part at a time as it is written, so that a save holds a part of
@@ -114,7 +136,7 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
                             const Parallelism& parallelism)
 {
     EffectsFileReader reader(path);
-    std::string head = readHead(reader);
+    const std::string head = readHead(reader);
     std::optional<TextCodec> codec = chosen;
     if (!codec) {
         if (const std::optional<UnicodeForm> form = markedForm(head))
@@ -122,7 +144,7 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
     }
     EffectsText text{TextBuffer::Loaded(), codec.value_or(TextCodec("UTF-8")), {}};
     if (codec && codec->fileForm()) {
-        text.loaded = readDecoded(reader, std::move(head), *codec->fileForm(), cancelled, progress);
+        text.loaded = readDecoded(reader, *codec->fileForm(), cancelled, progress, parallelism);
         if (reader.grew())
             text.loaded.markTruncated();
         return text;

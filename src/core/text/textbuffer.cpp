@@ -465,26 +465,18 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::undoOrRedo(bool undo)
     return done;
 }
 
-// Feeds a block builder from `source`, polling `cancelled` between parts.
-TextBuffer::Loaded TextBuffer::fromSource(Offset expected, const Source& source, const std::atomic<bool>* cancelled,
-                                          const std::function<void(Offset, Offset)>& progress)
+char* TextBuffer::SpanSink::room() { return m_builder.room(); }
+std::size_t TextBuffer::SpanSink::roomSize() { return m_builder.roomSize(); }
+void TextBuffer::SpanSink::added(std::size_t count) { m_builder.added(count); }
+
+void TextBuffer::SpanSink::append(std::string_view bytes)
 {
-    TextBlockBuilder builder(expected);
-    Offset done = 0;
-    for (;;) {
-        if (cancelled && cancelled->load())
-            throw EAbort();
-        const std::size_t count = source(builder.room(), builder.roomSize());
-        if (count == 0)
-            break;
-        builder.added(count);
-        done += count;
-        if (progress)
-            progress(done, std::max(done, expected));
+    while (!bytes.empty()) {
+        const std::size_t count = std::min(bytes.size(), roomSize());
+        std::memcpy(room(), bytes.data(), count);
+        added(count);
+        bytes.remove_prefix(count);
     }
-    Loaded loaded;
-    loaded.m_data->blocks.push_back(builder.finish());
-    return loaded;
 }
 
 // Each task reads its span into its own fresh memory, so the pages fault on every core at
@@ -493,24 +485,17 @@ TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, co
                                          const std::function<void(Offset, Offset)>& progress,
                                          const Parallelism& parallelism)
 {
-    const Offset spanSize = std::max<Offset>(parallelism.spanSize, 1);
-    const std::size_t count = std::size_t(std::max<Offset>(1, (size + spanSize - 1) / spanSize));
-    std::vector<std::optional<TextBlockBuilder>> builders(count);
-    std::vector<char> whole(count, false);  // not vector<bool>, whose bits the tasks would share
     std::atomic<Offset> done {0};
     std::mutex progressLock;
-    runTasks(count, parallelism, [&](std::size_t span) {
-        const Offset start = Offset(span) * spanSize;
-        const Offset end = std::min(size, start + spanSize);
-        TextBlockBuilder& builder = builders[span].emplace(end - start, span > 0);
+    const auto read = [&](Offset start, Offset end, SpanSink& sink) {
         Offset at = start;
         while (at < end) {
             if (cancelled && cancelled->load(std::memory_order_relaxed))
                 throw EAbort();
-            const std::size_t got = source(at, builder.room(), std::size_t(std::min<Offset>(builder.roomSize(), end - at)));
+            const std::size_t got = source(at, sink.room(), std::size_t(std::min<Offset>(sink.roomSize(), end - at)));
             if (got == 0)
                 break;
-            builder.added(got);
+            sink.added(got);
             at += got;
             done.fetch_add(got, std::memory_order_relaxed);
             if (progress) {
@@ -518,8 +503,26 @@ TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, co
                 progress(done.load(std::memory_order_relaxed), size);
             }
         }
+        return at == end;
+    };
+    return fromMadeSpans(size, read, parallelism);
+}
+
+// Each span goes to a block of its own, each but the first holding an LF at its start and
+// every one a CR at its end for the seams, which are settled once all the spans are in.
+TextBuffer::Loaded TextBuffer::fromMadeSpans(Offset size, const SpanMaker& make, const Parallelism& parallelism)
+{
+    const Offset spanSize = std::max<Offset>(parallelism.spanSize, 1);
+    const std::size_t count = std::size_t(std::max<Offset>(1, (size + spanSize - 1) / spanSize));
+    std::vector<std::optional<TextBlockBuilder>> builders(count);
+    std::vector<char> whole(count, false);  // not vector<bool>, whose bits the tasks would share
+    runTasks(count, parallelism, [&](std::size_t span) {
+        const Offset start = Offset(span) * spanSize;
+        const Offset end = std::min(size, start + spanSize);
+        TextBlockBuilder& builder = builders[span].emplace(end - start, span > 0);
+        SpanSink sink(builder);
+        whole[span] = make(start, end, sink);
         builder.endSpan();
-        whole[span] = at == end;
     });
     // The text ends with the first span that came back short.
     std::size_t kept = 0;

@@ -167,8 +167,41 @@ std::optional<UnicodeForm> markedForm(std::string_view head)
     return std::nullopt;
 }
 
+std::size_t UnicodeDecoder::unitSize(UnicodeForm form) noexcept { return ::unitSize(form); }
+
+std::optional<char32_t> UnicodeDecoder::unitOf(std::string_view bytes) const noexcept
+{
+    const std::size_t size = ::unitSize(m_form);
+    if (bytes.size() != size)
+        return std::nullopt;
+    const bool little = isLittleEndian(m_form);
+    std::uint32_t unit = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        unit |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * (little ? i : size - 1 - i));
+    return char32_t(unit);
+}
+
+void UnicodeDecoder::startAfter(std::string_view before)
+{
+    const std::optional<char32_t> unit = unitOf(before);
+    m_pairedBefore = isUtf16(m_form) && unit && isHighSurrogate(*unit);
+}
+
+void UnicodeDecoder::finishBefore(std::string_view next, std::string& out)
+{
+    const std::optional<char32_t> unit = unitOf(next);
+    if (m_high && unit && isLowSurrogate(*unit))
+        take(*unit, out);
+    finish(out);
+}
+
 void UnicodeDecoder::take(char32_t unit, std::string& out)
 {
+    if (m_pairedBefore) {
+        m_pairedBefore = false;
+        if (isLowSurrogate(unit))
+            return;
+    }
     if (m_high) {
         const char32_t high = *m_high;
         m_high.reset();

@@ -53,6 +53,53 @@ std::u16string unitsOf(const QString& text)
 
 const QString data = QStringLiteral(QUILLSTONE_TEST_DATA);
 
+// The units, surrogates alone and values past U+10FFFF among them, as `form` writes them.
+QByteArray unitsIn(UnicodeForm form, const std::vector<std::uint32_t>& units)
+{
+    const std::size_t size = UnicodeDecoder::unitSize(form);
+    const bool little = form == UnicodeForm::Utf16LE || form == UnicodeForm::Utf32LE;
+    QByteArray bytes;
+    for (const std::uint32_t unit : units) {
+        for (std::size_t i = 0; i < size; ++i)
+            bytes += char((unit >> (8 * (little ? i : size - 1 - i))) & 0xFF);
+    }
+    return bytes;
+}
+
+// What one decoder makes of the whole file, its line breaks made CR LF.
+std::string decodedWhole(UnicodeForm form, const QByteArray& file)
+{
+    UnicodeDecoder decoder(form);
+    std::string held;
+    decoder.decode(bytesOf(file), held);
+    decoder.finish(held);
+    return normaliseLineBreaksReference(held);
+}
+
+// Where each line of `text` starts, after the first.
+std::vector<Offset> lineStarts(const std::string& text)
+{
+    std::vector<Offset> starts;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        starts.push_back(at + 1);
+    return starts;
+}
+
+// The loaded text is `expected`, its lines where `expected` has them.
+bool holdsTheText(const TextBuffer& text, const std::string& expected)
+{
+    if (text.text() != expected)
+        return false;
+    const std::vector<Offset> starts = lineStarts(expected);
+    if (text.lineCount() != starts.size() + 1)
+        return false;
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        if (text.offsetOfLine(line + 1) != starts[line])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The effects file as a TextBuffer's text: read, loaded and saved.
@@ -77,6 +124,9 @@ private slots:
     void editsAreWrittenInTheTextsSet();
     void aGuessedTextIsReadOnEveryCore_data();
     void aGuessedTextIsReadOnEveryCore();
+    void aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut_data();
+    void aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut();
+    void aLargeUnicodeTextIsReadOnEveryCore();
     void unicodeTextIsWrittenWholeWhereverItsPiecesCut_data();
     void unicodeTextIsWrittenWholeWhereverItsPiecesCut();
     void largeUnicodeTextIsWrittenWhole();
@@ -422,6 +472,98 @@ void tst_EffectsText::aGuessedTextIsReadOnEveryCore()
     text.takeLoaded(readEffectsFile(path.toStdString(), nullptr, {}, Parallelism::single()));
     QVERIFY(text.holds(read.loaded));
     QVERIFY(text.text() == normaliseLineBreaksReference(bytesOf(bytes)));
+
+    std::atomic<bool> cancelled = true;
+    QVERIFY_THROWS_EXCEPTION(EAbort, readEffectsText(path.toStdString(), std::nullopt, &cancelled));
+}
+
+void tst_EffectsText::aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("chosen");
+
+    // Every kind of break, CR and LF beside surrogates, pairs, lone halves of both kinds, two
+    // highs before a low, and a high at the very end.
+    const std::vector<std::uint32_t> utf16 = {0xFEFF, 'a', '\r', '\n', 'b', '\r', '\r', '\n', '\n', '\r', 0xD83D, 0xDE00,
+                                              0xD83D, 'c', 0xDE00, 0xD800, 0xD83D, 0xDE00, '\r', 0xDBFF, '\n', 0xDFFF,
+                                              0x20AC, '\n', 0xDC00, 0xD83D};
+    // Surrogate values, which are no pair in UTF-32, and values past U+10FFFF.
+    const std::vector<std::uint32_t> utf32 = {0xFEFF, 'a', '\r', '\n', 'b', '\r', '\r', '\n', '\n', '\r', 0x1F600, 0xD83D,
+                                              0xDE00, '\r', 0x110000, '\n', 0xFFFFFFFF, 0x20AC, '\r'};
+    for (const UnicodeForm form : {UnicodeForm::Utf16LE, UnicodeForm::Utf16BE, UnicodeForm::Utf32LE, UnicodeForm::Utf32BE}) {
+        const QString name = QString::fromLatin1(unicodeFormName(form));
+        const bool isUtf16 = UnicodeDecoder::unitSize(form) == 2;
+        const QByteArray marked = unitsIn(form, isUtf16 ? utf16 : utf32);
+        QTest::addRow("%s, its mark", qPrintable(name)) << name << marked << false;
+        // Chosen for a file without a mark, whose length is no whole number of units.
+        QTest::addRow("%s chosen, odd bytes at its end", qPrintable(name))
+            << name << marked.mid(qsizetype(UnicodeDecoder::unitSize(form))) + (isUtf16 ? "\r" : "\n\0\0") << true;
+    }
+}
+
+// Spans of every length, each cut falling on each place in its turn (inside a unit, between
+// the halves of a pair, between CR and LF, after the mark), give on one thread and on several
+// what one decoder gives of the whole file.
+void tst_EffectsText::aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, chosen);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("unicode.fxp");
+    writeFile(path, file);
+    const std::string expected = decodedWhole(*unicodeFormNamed(form.toStdString()), file);
+    const std::optional<TextCodec> codec = chosen ? std::optional<TextCodec>(TextCodec(form.toStdString())) : std::nullopt;
+    for (std::uint64_t spanSize = 1; spanSize <= std::uint64_t(file.size()); ++spanSize) {
+        for (const unsigned threads : {1u, 4u}) {
+            EffectsText read = readEffectsText(path.toStdString(), codec, nullptr, {}, Parallelism {threads, spanSize});
+            QCOMPARE(QString::fromStdString(read.codec.charsetName()), form);
+            TextBuffer text;
+            text.takeLoaded(std::move(read.loaded));
+            if (!holdsTheText(text, expected))
+                QFAIL(qPrintable(QStringLiteral("spans of %1 bytes on %2 threads: %3")
+                                     .arg(spanSize)
+                                     .arg(threads)
+                                     .arg(QString::fromLatin1(arrayOf(text.text()).toHex(' ')))));
+        }
+    }
+}
+
+// A text of some megabytes is read by several threads at once, its progress told to the
+// end, and a cancel stops it.
+void tst_EffectsText::aLargeUnicodeTextIsReadOnEveryCore()
+{
+    std::vector<std::uint32_t> units = {0xFEFF};
+    while (units.size() < 2 * 1024 * 1024) {
+        for (const std::uint32_t unit : {std::uint32_t('x'), 0xD83Du, 0xDE00u, std::uint32_t('\r'), 0x20ACu, std::uint32_t('\n'),
+                                         std::uint32_t('\n'), 0xDC00u, std::uint32_t('\r')})
+            units.push_back(unit);
+        units.insert(units.end(), units.size() % 1999, 'y');
+    }
+    const QByteArray file = unitsIn(UnicodeForm::Utf16BE, units);
+    const QTemporaryDir folder;
+    const QString path = folder.filePath("large.fxp");
+    writeFile(path, file);
+
+    std::mutex lock;
+    std::set<std::thread::id> readers;
+    Offset lastDone = 0;
+    std::set<Offset> totals;
+    const auto noteReader = [&](Offset done, Offset total) {
+        const std::lock_guard<std::mutex> held(lock);
+        readers.insert(std::this_thread::get_id());
+        lastDone = std::max(lastDone, done);
+        totals.insert(total);
+    };
+    EffectsText read = readEffectsText(path.toStdString(), std::nullopt, nullptr, noteReader, Parallelism {4, 64 * 1024});
+    QCOMPARE(read.codec.charsetName(), std::string("UTF-16BE"));
+    QVERIFY2(readers.size() > 1, "read on one thread");
+    QCOMPARE(lastDone, Offset(file.size()));
+    QCOMPARE(totals, std::set<Offset> {Offset(file.size())});
+    TextBuffer text;
+    text.takeLoaded(std::move(read.loaded));
+    QVERIFY(holdsTheText(text, decodedWhole(UnicodeForm::Utf16BE, file)));
 
     std::atomic<bool> cancelled = true;
     QVERIFY_THROWS_EXCEPTION(EAbort, readEffectsText(path.toStdString(), std::nullopt, &cancelled));

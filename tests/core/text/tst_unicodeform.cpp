@@ -19,6 +19,25 @@ QByteArray decoded(UnicodeForm form, const QByteArray& file, qsizetype partSize)
     return bytes(held);
 }
 
+// The file cut into spans of `spanSize` bytes, a whole number of units, each decoded apart by a
+// decoder told of the units beside it, as a load on many cores decodes it.
+QByteArray decodedInSpans(UnicodeForm form, const QByteArray& file, qsizetype spanSize)
+{
+    const auto unit = qsizetype(UnicodeDecoder::unitSize(form));
+    std::string held;
+    for (qsizetype at = 0; at == 0 || at < file.size(); at += spanSize) {
+        UnicodeDecoder decoder(form);
+        if (at > 0)
+            decoder.startAfter(view(file.mid(at - unit, unit)));
+        decoder.decode(view(file.mid(at, spanSize)), held);
+        if (at + spanSize < file.size())
+            decoder.finishBefore(view(file.mid(at + spanSize, unit)), held);
+        else
+            decoder.finish(held);
+    }
+    return bytes(held);
+}
+
 // The held text encoded in three parts, cut at `first` and `second`: a part may be empty, and a
 // cut may fall inside a character, an escape or an odd byte's form.
 QByteArray encodedCut(UnicodeForm form, const QByteArray& held, qsizetype first, qsizetype second)
@@ -101,6 +120,10 @@ void tst_UnicodeForm::readsAndWritesBack()
     QFETCH(QByteArray, held);
     for (const qsizetype part : {qsizetype(1), qsizetype(3), qsizetype(4096)})
         QCOMPARE(decoded(form, file, part), held);
+    // Cut between any two units, a pair and a surrogate beside a cut among them.
+    const auto unit = qsizetype(UnicodeDecoder::unitSize(form));
+    for (qsizetype span = unit; span <= file.size(); span += unit)
+        QCOMPARE(decodedInSpans(form, file, span), held);
     compareEncodedInParts(form, held, file);
 }
 

@@ -21,9 +21,9 @@ struct EffectsText {
 
 // Reads the file at `path` in `chosen`, or where none is chosen in the set its bytes tell: a
 // byte-order mark of UTF-16 or UTF-32 first, then CharacterSetSampler's guess, with the locale's
-// set and the user's language for what the bytes leave open. An 8-bit or UTF-8 text is read
-// span by span on `parallelism`'s cores, its set guessed from a sample read before it. Throws
-// as readEffectsFile does.
+// set and the user's language for what the bytes leave open. Every text is read span by span
+// on `parallelism`'s cores: an 8-bit or UTF-8 one byte for byte, its set guessed from a sample
+// read before it; a UTF-16 or UTF-32 one decoded span by span. Throws as readEffectsFile does.
 EffectsText readEffectsText(const std::string& path, const std::optional<TextCodec>& chosen,
                             const std::atomic<bool>* cancelled = nullptr,
                             const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {},

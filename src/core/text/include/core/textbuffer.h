@@ -15,6 +15,7 @@
 #include "core/bytespan.h"
 
 class TextBlock;
+class TextBlockBuilder;
 
 // The caret and the selection's other end, as byte offsets, recorded with each undo step so
 // that undo and redo can put them back. The caret may stand before the anchor or after it; the
@@ -118,23 +119,27 @@ public:
     std::optional<HistoryStep> undo();
     std::optional<HistoryStep> redo();
 
-    // --- Whole texts. A loaded text is built from `source`, which fills at most the room it
-    // is given and returns how many bytes it wrote, 0 at the end; `expected` is how many it is
-    // likely to give, the room reserved at first. It stops with EAbort once `cancelled` is true
-    // and reports its progress in bytes. Throws Exception with the program's messages.
-    using Source = std::function<std::size_t(char* into, std::size_t room)>;
-    static Loaded fromSource(Offset expected, const Source& source, const std::atomic<bool>* cancelled = nullptr,
-                             const std::function<void(Offset done, Offset total)>& progress = {});
-    // The same from a source that can be read anywhere, from any thread at once: it fills at
-    // most `room` bytes with the text's bytes from `at` on and returns how many, fewer only at
-    // the text's end (0 past it). The text of `size` bytes is read span by span on every core,
-    // each span into a block of its own, normalised and indexed there; a CR LF pair split
-    // between two spans stays one break. A span that comes back short ends the text, as the end
-    // of a file that was cut meanwhile does.
+    // --- Whole texts, each made on any thread. A source that can be read anywhere, from any
+    // thread at once, fills at most `room` bytes with the text's bytes from `at` on and returns
+    // how many, fewer only at the text's end (0 past it). The text of `size` bytes is read span
+    // by span on every core, each span into a block of its own, normalised and indexed there; a
+    // CR LF pair split between two spans stays one break. A span that comes back short ends the
+    // text, as the end of a file that was cut meanwhile does. It stops with EAbort once
+    // `cancelled` is true and reports its progress in bytes. Throws Exception with the
+    // program's messages.
     using SourceAt = std::function<std::size_t(Offset at, char* into, std::size_t room)>;
     static Loaded fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled = nullptr,
                             const std::function<void(Offset done, Offset total)>& progress = {},
                             const Parallelism& parallelism = {});
+    // The same for a text whose bytes are made from a source's on the way (a text decoded into
+    // UTF-8): the source of `size` bytes is cut into spans as fromSpans cuts it, and
+    // `make(start, end, sink)` puts the text that the source's bytes [start, end) give
+    // into `sink`, in order, on any thread, and returns whether the span was whole. The text
+    // ends with the first span that was not. Looking at a cancel flag and reporting progress
+    // are `make`'s.
+    class SpanSink;
+    using SpanMaker = std::function<bool(Offset start, Offset end, SpanSink& sink)>;
+    static Loaded fromMadeSpans(Offset size, const SpanMaker& make, const Parallelism& parallelism);
     // Bytes from elsewhere (a test, the clipboard) as a loaded text, line breaks normalised.
     static Loaded fromBytes(std::string_view bytes, const Parallelism& parallelism = {});
     // Whether the text is byte for byte the loaded one.
@@ -193,6 +198,22 @@ private:
     struct Old;
     TextBuffer& m_text;
     std::unique_ptr<Old> m_old;
+};
+
+// Where one span of a text made on many cores goes: its bytes are written at room(), at most
+// roomSize() of them, and added() takes them in, or append() copies them there; its line
+// breaks are made CR LF and indexed as they come.
+class TextBuffer::SpanSink {
+public:
+    char* room();
+    std::size_t roomSize();
+    void added(std::size_t count);
+    void append(std::string_view bytes);
+
+private:
+    friend class TextBuffer;
+    explicit SpanSink(TextBlockBuilder& builder) : m_builder(builder) {}
+    TextBlockBuilder& m_builder;
 };
 
 // The bytes stay where the text keeps them, in blocks that are only ever appended to; the

@@ -40,13 +40,28 @@ public:
     // The end of the text: a surrogate still waiting for its partner and the odd bytes left.
     void finish(std::string& out);
 
+    // A text cut into spans at whole units, each decoded by a decoder of its own, gives what
+    // the whole text does when each decoder is told of the units beside its span: a pair split
+    // by the cut is the span's before it.
+    // Before the first decode(), for a span that follows another: `before` is the unit just
+    // before it, and a low surrogate that starts the span is its partner's where it is a high one.
+    void startAfter(std::string_view before);
+    // Instead of finish(), for a span that more of the text follows: `next` is the unit just
+    // after it, the partner of a high surrogate that ends the span where it is a low one.
+    void finishBefore(std::string_view next, std::string& out);
+
+    static std::size_t unitSize(UnicodeForm form) noexcept;
+
 private:
     void take(char32_t unit, std::string& out);
+    // The unit `bytes` hold, if they hold a whole one.
+    std::optional<char32_t> unitOf(std::string_view bytes) const noexcept;
 
     UnicodeForm m_form;
     unsigned char m_partial[4] = {};
     std::size_t m_partialSize = 0;
     std::optional<char32_t> m_high;   // UTF-16: a high surrogate, waiting for its low one
+    bool m_pairedBefore = false;      // the first unit is the low half of a pair begun before
 };
 
 // Encodes a text held as UTF-8 that arrives in parts of any length, cut anywhere (inside a
