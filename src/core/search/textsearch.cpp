@@ -11,11 +11,11 @@
 #include "regexprogram.h"
 #include "regexscanner.h"
 #include "replacementtemplate.h"
+#include "spanorder.h"
 #include "wholewordscanner.h"
 #include "wordcharacters.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -204,53 +204,6 @@ struct alignas(64) SpanMatches {
         return Offset(std::count_if(first.begin(), first.begin() + std::ptrdiff_t(known),
                                     [this](const ByteSpan& match) { return match.from < mark; }));
     }
-};
-
-// Which spans' tasks have ended. A task whose scan reads far past its span's end (a match that
-// runs on, as .* does in a text without line breaks) waits for the tasks before it to end and
-// gives up when what they found makes its own scan useless: else every span's task would scan
-// to where that match ends. The tasks start in their order, so that every task before one that
-// waits has started, and the first of them that has not ended waits for none.
-class SpanOrder {
-public:
-    explicit SpanOrder(std::size_t spans) : m_ended(spans) {}
-
-    // Tells of the task's end however it ends, a throw too.
-    struct TaskEnd {
-        SpanOrder* order;
-        std::size_t span;
-        ~TaskEnd()
-        {
-            if (order)
-                order->ended(span);
-        }
-    };
-
-    void ended(std::size_t span)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            m_ended[span] = true;
-        }
-        m_changed.notify_all();
-    }
-    void waitForEarlier(std::size_t span)
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [&] { return std::all_of(m_ended.begin(), m_ended.begin() + std::ptrdiff_t(span), [](bool ended) { return ended; }); });
-    }
-
-    // Whether a scan that has got to `reached` reads far enough past `limit`, its span's end,
-    // to wait for the tasks before it.
-    static bool farPast(Offset reached, Offset limit, Offset spanSize) noexcept
-    {
-        return reached > limit && reached - limit > spanSize;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<bool> m_ended;
 };
 
 // Thrown out of a span's scan once it is useless; caught by its task.
@@ -474,7 +427,7 @@ struct TextSearch::Matcher {
         std::atomic<std::size_t> earliest {starts.size()};
         SpanOrder order(starts.size());
         runTasks(starts.size(), parallelism, [&](std::size_t span) {
-            const SpanOrder::TaskEnd endsTask {&order, span};
+            const SpanOrder::Task spanTask {&order, span};
             if (earliest.load(std::memory_order_relaxed) < span)
                 return;
             const Offset limit = spanLimit(starts, span, noLimit);
@@ -520,7 +473,7 @@ struct TextSearch::Matcher {
                 found[span].last.reset();
                 found[span].scanned = false;
             };
-            const SpanOrder::TaskEnd endsTask {reach, span};
+            const SpanOrder::Task spanTask {reach, span};
             if (reach && reach->covered(span, limit)) {
                 leaveOut();
             } else {
