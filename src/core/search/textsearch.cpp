@@ -150,18 +150,46 @@ private:
     std::uint64_t m_taken = 0;
 };
 
+// The first few matches of a span's scan are replaced into a part of their own, the rest into
+// another: where the one scan from the start enters the span elsewhere and soon meets the
+// span's own matches, only the first part is made again, not the whole span.
+constexpr std::size_t headMatches = 15;
+
+// What one of a span's two parts of Replace All has made.
+struct PartMade {
+    AllowanceShare share;
+    // How far its replacements before the caret move it, and where in the old text it stands:
+    // after a replacement that took it in.
+    std::int64_t caretShift = 0;
+    Offset caretAt = 0;
+
+    // Made again from nothing.
+    void restart(Offset caret)
+    {
+        share.giveBack();
+        caretShift = 0;
+        caretAt = caret;
+    }
+};
+
 // What one span's task of Replace All keeps while it replaces, on cache lines of its own: the
 // tasks write theirs at every match.
 struct alignas(64) SpanRewrite {
     std::string bytes;  // the last match's new bytes
-    AllowanceShare share;
+    PartMade head;
+    PartMade body;
     // Where the last replacement ended: a match in the line break the last one took in whole
     // is gone with it.
     Offset replacedTo = 0;
-    // How far the replacements before the caret move it, and where in the old text it stands:
-    // after a replacement that took it in.
-    std::int64_t caretShift = 0;
-    Offset caretAt = 0;
+    // How many matches the span's scan has found, and where the last replacement before the
+    // body's first match ended: a head made again ends there too, or the body cannot follow it.
+    std::size_t seen = 0;
+    Offset bodyFrom = 0;
+    // For a head made again: the match it stops before (the body's first) or after (the span's
+    // last, where the body has none), and whether it got there as the first scan did.
+    std::optional<ByteSpan> bodyFirst;
+    std::optional<ByteSpan> ownLast;
+    bool headJoined = false;
 };
 
 // What a template gives every match alike, its line breaks made whole; nothing when its groups
@@ -505,13 +533,17 @@ struct TextSearch::Matcher {
     struct Joined {
         std::vector<Offset> entries;
         std::vector<bool> again;
+        // Of a span scanned again: which of its own first matches the one scan met, after
+        // which both find the same; npos where it met none of them.
+        std::vector<std::size_t> met;
         Offset count = 0;
         Offset before = 0;
     };
     Joined join(const PieceSequence& pieces, const std::vector<Offset>& starts, const std::vector<SpanMatches>& spans,
                 Offset finalLimit, const SearchScanner::Poll& poll, std::vector<ByteSpan>* all = nullptr) const
     {
-        Joined joined {starts, std::vector<bool>(starts.size(), false), 0, 0};
+        Joined joined {starts, std::vector<bool>(starts.size(), false),
+                       std::vector<std::size_t>(starts.size(), std::size_t(-1)), 0, 0};
         std::optional<ByteSpan> last;
         const auto takeOwn = [&](const SpanMatches& own, std::size_t known) {
             joined.count += own.count - known;
@@ -539,6 +571,7 @@ struct TextSearch::Matcher {
                 while (known < own.first.size() && own.first[known].from < match.from)
                     ++known;
                 if (known < own.first.size() && own.first[known] == match) {
+                    joined.met[span] = known;
                     takeOwn(own, known);
                     return false;
                 }
@@ -794,32 +827,40 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
     const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
     // The whole text is scanned, so that anchors, word boundaries and lookarounds see the text
     // around [from, to); the matches that lie inside it are replaced. Each span's new bytes are
-    // made by its own task from the span's start. Where the one scan from the start enters a
-    // span elsewhere (a match from the span before reaches into it), that span's part is made
-    // again from there.
+    // made by its own task from the span's start, its first matches' in a head part and the
+    // rest in a body part. Where the one scan from the start enters a span elsewhere (a match
+    // from the span before reaches into it), that span's head is made again from there, or the
+    // whole span where the one scan does not meet the span's own matches within its head.
     const PieceSequence pieces = matcher.sequence(text, 0, text.size());
     const auto poll = pollFor(cancelled);
     const std::vector<Offset> starts = spanStarts(*matcher.scanner(pieces), from, to, matcher.parallelism.spanSize);
     TextBuffer::Rewrite rewrite(text, from, to);
-    // Each part's blocks are about as large as its span, which a replacement of like length
-    // fills, and large enough for huge pages; what a block does not fill is given back.
+    // A body's blocks are about as large as its span, which a replacement of like length fills,
+    // and large enough for huge pages; a head's hold a few matches. What a block does not fill
+    // is given back.
     const auto partRoom = [&](std::size_t span) {
         return std::max<Offset>(spanEnd(starts, span, to) - starts[span] + (64 << 10), 4 << 20);
     };
+    constexpr Offset headRoom = 64 << 10;
     std::vector<TextBuffer::Rewrite::Part> parts;
-    parts.reserve(starts.size());
-    for (std::size_t span = 0; span < starts.size(); ++span)
+    parts.reserve(2 * starts.size());
+    for (std::size_t span = 0; span < starts.size(); ++span) {
+        parts.push_back(rewrite.part(starts[span], headRoom));
         parts.push_back(rewrite.part(starts[span], partRoom(span)));
+    }
     GrowthAllowance growth;
     std::vector<SpanMatches> spans(starts.size());
+    for (SpanMatches& span : spans)
+        span.remembered = headMatches + 1;
     const Offset oldCaret = caret ? *caret : 0;
     std::vector<SpanRewrite> rewrites;
     rewrites.reserve(starts.size());
     for (const Offset start : starts)
-        rewrites.push_back(SpanRewrite {{}, AllowanceShare(growth), start, 0, oldCaret});
+        rewrites.push_back(SpanRewrite {{}, {AllowanceShare(growth), 0, oldCaret}, {AllowanceShare(growth), 0, oldCaret},
+                                        start, 0, 0, std::nullopt, std::nullopt, false});
     // A replacement without groups is the same for every match.
     const std::optional<std::string> fixed = fixedReplacement(bytesFor);
-    const auto replace = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+    const auto replace = [&](std::size_t span, bool head, const SearchScanner& scanner, const ByteSpan& match) {
         if (match.to > to)
             return false;
         SpanRewrite& state = rewrites[span];
@@ -834,42 +875,90 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
             wholeLineBreaksIn(state.bytes);
         }
         const std::string_view bytes = fixed ? std::string_view(*fixed) : std::string_view(state.bytes);
-        state.share.use(TextBuffer::Rewrite::Part::costOf(whole.from - state.replacedTo, bytes));
-        parts[span].replace(whole.from, whole.to, bytes);
+        PartMade& made = head ? state.head : state.body;
+        made.share.use(TextBuffer::Rewrite::Part::costOf(whole.from - state.replacedTo, bytes));
+        parts[2 * span + (head ? 0 : 1)].replace(whole.from, whole.to, bytes);
         state.replacedTo = whole.to;
         if (caret && whole.from < oldCaret) {
-            state.caretShift += std::int64_t(bytes.size()) - std::int64_t(whole.to - whole.from);
-            state.caretAt = std::max(state.caretAt, whole.to);
+            made.caretShift += std::int64_t(bytes.size()) - std::int64_t(whole.to - whole.from);
+            made.caretAt = std::max(made.caretAt, whole.to);
         }
         return true;
     };
     SharedProgress shared(progress, to - from);
     const Offset limit = to + 1;
     SpanReach reach(starts.size());
-    matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, spans, &reach, replace);
+    matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, spans, &reach,
+                      [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+                          SpanRewrite& state = rewrites[span];
+                          if (state.seen == headMatches)
+                              state.bodyFrom = state.replacedTo;
+                          return replace(span, state.seen++ < headMatches, scanner, match);
+                      });
     const Matcher::Joined joined = matcher.join(pieces, starts, spans, limit, poll);
-    std::vector<std::size_t> moved;
+    // The spans made again: their heads, or the whole span.
+    enum class Again { No, Head, Whole };
+    std::vector<Again> again(starts.size(), Again::No);
     for (std::size_t span = 0; span < starts.size(); ++span) {
-        if (joined.again[span]) {
-            moved.push_back(span);
-            SpanRewrite& state = rewrites[span];
-            state.share.giveBack();
-            parts[span] = rewrite.part(joined.entries[span], partRoom(span));
-            state.caretShift = 0;
-            state.caretAt = oldCaret;
-            // An entry that is a match's end between CR and LF: the break went with that match.
-            state.replacedTo = joined.entries[span] + (splitsLineBreak(pieces, joined.entries[span]) ? 1 : 0);
-        }
+        if (joined.again[span])
+            again[span] = spans[span].scanned && joined.met[span] <= headMatches ? Again::Head : Again::Whole;
     }
-    SharedProgress again({}, to - from);
-    matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, again, spans, nullptr, replace);
+    const auto restart = [&](std::size_t span) {
+        SpanRewrite& state = rewrites[span];
+        const SpanMatches& own = spans[span];
+        const Offset entry = joined.entries[span];
+        state.head.restart(oldCaret);
+        if (again[span] == Again::Whole) {
+            state.body.restart(oldCaret);
+            parts[2 * span + 1] = rewrite.part(starts[span], 0);
+        }
+        parts[2 * span] = rewrite.part(entry, again[span] == Again::Whole ? partRoom(span) : headRoom);
+        state.bodyFirst = own.count > headMatches ? std::optional<ByteSpan>(own.first[headMatches]) : std::nullopt;
+        state.ownLast = own.last;
+        state.headJoined = false;
+        // An entry that is a match's end between CR and LF: the break went with that match.
+        state.replacedTo = entry + (splitsLineBreak(pieces, entry) ? 1 : 0);
+    };
+    const auto replaceAgain = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+        SpanRewrite& state = rewrites[span];
+        if (again[span] == Again::Whole)
+            return replace(span, true, scanner, match);
+        if (state.bodyFirst && match == *state.bodyFirst) {
+            state.headJoined = state.replacedTo == state.bodyFrom;
+            return false;
+        }
+        const bool more = replace(span, true, scanner, match);
+        if (!state.bodyFirst && state.ownLast && match == *state.ownLast) {
+            state.headJoined = true;
+            return false;
+        }
+        return more;
+    };
+    // A head that does not end where the body begins is made again with the whole span.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::size_t> moved;
+        for (std::size_t span = 0; span < starts.size(); ++span) {
+            if (again[span] != Again::No) {
+                restart(span);
+                moved.push_back(span);
+            }
+        }
+        if (moved.empty())
+            break;
+        SharedProgress quiet({}, to - from);
+        matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, quiet, spans, nullptr, replaceAgain);
+        for (const std::size_t span : moved)
+            again[span] = again[span] == Again::Head && !rewrites[span].headJoined ? Again::Whole : Again::No;
+    }
     const Offset count = rewrite.commit(parts, before);
     if (caret) {
         Offset at = oldCaret;
         std::int64_t shift = 0;
         for (const SpanRewrite& state : rewrites) {
-            at = std::max(at, state.caretAt);
-            shift += state.caretShift;
+            for (const PartMade* made : {&state.head, &state.body}) {
+                at = std::max(at, made->caretAt);
+                shift += made->caretShift;
+            }
         }
         *caret = Offset(std::clamp<std::int64_t>(std::int64_t(at) + shift, 0, std::int64_t(text.size())));
     }

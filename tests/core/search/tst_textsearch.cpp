@@ -767,6 +767,9 @@ void tst_TextSearch::findsOnEveryCoreWhatOneThreadFinds_data()
     // b... from there on over every span after it; one scan from the start takes ab instead and
     // finds the b... that starts after it.
     QTest::newRow("a long match one scan does not find") << QByteArray::fromStdString(yarn) << QByteArray("b[^x]*|ab") << "r";
+    // Every span starts inside a pair of the one scan, and its own pairs stay out of step with
+    // those to its end.
+    QTest::newRow("pairs out of step") << QByteArray("b") + QByteArray(5001, 'a') << QByteArray("aa") << "";
 }
 
 // Count, matchesIn over large ranges, Find Next and Previous over long stretches and Replace All
@@ -1255,6 +1258,7 @@ void tst_TextSearch::replaceAllMovesTheCaretWithTheText_data()
     QTest::addColumn<quint64>("spanSize");
     QTest::newRow("one span") << 1u << (quint64(4) << 20);
     QTest::newRow("spans inside the matches") << 3u << quint64(7);
+    QTest::newRow("spans inside the matches, many in each") << 3u << quint64(97);
     QTest::newRow("spans of a byte") << 2u << quint64(1);
 }
 
