@@ -28,7 +28,12 @@ Parallelism Parallelism::forLoadOf(std::uint64_t size) const noexcept
 {
     constexpr std::uint64_t spansPerThread = 4;
     constexpr std::uint64_t largestSpan = std::uint64_t(64) << 20;
-    const std::uint64_t even = size / (spansPerThread * threadsFor(std::size_t(-1)));
+    // Whole huge pages a span: a block whose bytes end inside a huge page has that page split
+    // into small ones when its tail is given back, and each small page then costs the first job
+    // that reads it a fault of its own (a gigabyte in 32 spans: 15,000 of them, some 100 ms).
+    // A CR LF text keeps its size as it is read, so its blocks then end on a huge page.
+    constexpr std::uint64_t hugePage = std::uint64_t(2) << 20;
+    const std::uint64_t even = size / (spansPerThread * threadsFor(std::size_t(-1))) / hugePage * hugePage;
     return {threads, std::max(spanSize, std::min(largestSpan, even))};
 }
 
