@@ -274,7 +274,7 @@ void convertToUtf8(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto converted = convertedText(buffer, from, to);
-        buffer.replace(0, buffer.size(), std::get<ConvertedText>(converted).bytes);
+        std::get<ConvertedText>(converted).commit();
         const auto done = std::chrono::steady_clock::now();
         buffer.undo();
         undoSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - done).count();

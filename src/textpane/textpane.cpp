@@ -422,14 +422,15 @@ std::optional<UnheldCharacter> TextPane::convertTo(TextCodec codec)
     std::variant<ConvertedText, UnheldCharacter> result = convertedText(m_buffer, m_codec, codec, {before.anchor, before.position});
     if (const auto* unheld = std::get_if<UnheldCharacter>(&result))
         return *unheld;
-    const ConvertedText& converted = std::get<ConvertedText>(result);
+    ConvertedText& converted = std::get<ConvertedText>(result);
+    const std::vector<Offset> positions = converted.positions();
     changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
         const Offset size = text.size();
-        text.replace(0, size, converted.bytes, before);
-        return TextBuffer::HistoryStep{{converted.positions[0], converted.positions[1]}, 0, size, converted.bytes.size()};
+        converted.commit(before);
+        return TextBuffer::HistoryStep{{positions[0], positions[1]}, 0, size, converted.size()};
     });
     m_conversions.push_back({m_buffer.undoStepId(), m_codec, codec});
-    readIn(codec, {converted.positions[0], converted.positions[1]});
+    readIn(codec, {positions[0], positions[1]});
     return std::nullopt;
 }
 
