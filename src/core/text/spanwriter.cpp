@@ -97,9 +97,26 @@ void SpanWriter::write(std::string_view bytes)
         m_blocks.reserve(m_blocks.size() + 1);
         m_blocks.push_back(std::make_shared<TextBlock>(std::max(m_room, bytes.size())));
         m_block = m_blocks.back().get();
+        m_block->reserveLineFeeds(lineFeedsAhead(m_block->room()));
         m_runStart = 0;
     }
     m_block->append(bytes);
+}
+
+// About how many line feeds a block that takes the next `bytes` old bytes gets, as the old
+// pieces from here on hold them: its index is reserved once instead of growing as it fills, each
+// step a copy into fresh memory whose small pages fault one by one.
+std::size_t SpanWriter::lineFeedsAhead(Offset bytes) const noexcept
+{
+    std::uint64_t lineFeeds = 0;
+    std::uint64_t seen = 0;
+    for (std::size_t index = m_index; index < m_old.size() && seen < bytes; ++index) {
+        lineFeeds += m_old[index].lineFeeds;
+        seen += m_old[index].length;
+    }
+    if (seen > bytes)
+        lineFeeds = std::uint64_t(double(lineFeeds) * double(bytes) / double(seen));
+    return std::size_t(lineFeeds + lineFeeds / 16 + 16);
 }
 
 // The bytes written since the last piece become one.

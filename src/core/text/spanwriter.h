@@ -42,6 +42,7 @@ private:
     void write(std::string_view bytes);
     void endRun();
     void add(const TextPiece& piece);
+    std::size_t lineFeedsAhead(Offset bytes) const noexcept;
 
     const std::vector<TextPiece>& m_old;
     std::size_t m_index = 0;    // the old piece that holds m_at

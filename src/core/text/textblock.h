@@ -43,6 +43,8 @@ public:
 
     // Gives back the memory reserved past the bytes held, for a block that takes no more.
     void trim() noexcept;
+    // Room for `count` line feeds in the index, for a block whose bytes are about to come.
+    void reserveLineFeeds(std::size_t count) { m_lineFeeds.reserve(count); }
 
 private:
     friend class TextBlockBuilder;
