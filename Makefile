@@ -1,9 +1,11 @@
 # Quillstone: every command does its own set-up on a fresh Debian 12 machine.
 #   make run    installs what is missing, builds the program alone, starts it
 #   make test   installs what is missing, builds with warnings as errors, runs every test (CTest;
-#               Xvfb and weston for end-to-end), then the core alone with sanitizers and scalar
+#               Xvfb and weston for end-to-end), then the core alone with ASan and UBSan,
+#               scalar and with ThreadSanitizer
 #   make sanitize  the core, its tests and fuzz targets with ASan and UBSan (build-asan)
 #   make scalar    the same without the SSE2 paths (build-scalar)
+#   make tsan      the same with ThreadSanitizer (build-tsan), its long series cut to a tenth
 #   make bench  installs what is missing, builds in Release (build-bench), runs the benchmarks
 #               and prints one table against the peers it installs (bench/run.sh)
 
@@ -26,7 +28,7 @@ TEST_PACKAGES := weston xvfb xauth xdotool x11-utils wmctrl imagemagick openbox 
 WERROR ?=
 CMAKE_WERROR = $(if $(WERROR),-DQUILLSTONE_WERROR=$(WERROR))
 
-.PHONY: all deps test-deps bench-deps configure build run test bench sanitize scalar clean package
+.PHONY: all deps test-deps bench-deps configure build run test bench sanitize scalar tsan clean package
 
 all: build
 
@@ -63,7 +65,7 @@ package: configure
 test: test-deps
 	@$(MAKE) --no-print-directory build WERROR=ON
 	cd $(BUILD) && ctest --output-on-failure --timeout 300
-	@$(MAKE) --no-print-directory sanitize scalar WERROR=ON
+	@$(MAKE) --no-print-directory sanitize scalar tsan WERROR=ON
 
 # The core alone in build folders of their own: its tests and the fuzz targets' corpus.
 sanitize: deps
@@ -71,6 +73,9 @@ sanitize: deps
 
 scalar: deps
 	bash tests/coreonly.sh build-scalar -DQUILLSTONE_SCALAR=ON $(CMAKE_WERROR)
+
+tsan: deps
+	bash tests/tsan.sh build-tsan $(CMAKE_WERROR)
 
 bench-deps:
 	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
@@ -81,4 +86,4 @@ bench: bench-deps
 	bash bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) build-asan build-scalar build-bench
+	rm -rf $(BUILD) build-asan build-scalar build-tsan build-bench

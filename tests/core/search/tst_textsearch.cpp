@@ -8,6 +8,7 @@
 #include "piecesequence.h"
 #include "regexprogram.h"
 #include "regexscanner.h"
+#include "testlength.h"
 #include "textsearchmodel.h"
 
 #include <QString>
@@ -397,7 +398,7 @@ private slots:
 void tst_TextSearch::agreesWithAPlainSearch()
 {
     const std::uint64_t first = qEnvironmentVariableIntValue("QUILLSTONE_SEED") ? qEnvironmentVariableIntValue("QUILLSTONE_SEED") : 1;
-    const std::uint64_t last = qEnvironmentVariableIsSet("QUILLSTONE_SEED") ? first : 150;
+    const std::uint64_t last = qEnvironmentVariableIsSet("QUILLSTONE_SEED") ? first : testLength(150);
     for (std::uint64_t seed = first; seed <= last; ++seed) {
         const QString problem = runSearchSession(seed);
         if (!problem.isEmpty())
@@ -638,9 +639,9 @@ void tst_TextSearch::foldsTheKelvinSignAndTheLongSAnywhere()
                 text += std::string(random() % 7000, 'x');
         }
     };
-    addParts(6000);
+    addParts(testLength(6000));
     text += std::string(longRun, 'x');
-    addParts(12000 + longRun);
+    addParts(2 * testLength(6000) + longRun);
     for (const char* const pattern : {"sk", "ASK", "k", "K S"}) {
         const TextSearch search(SearchQuery{pattern, false, false, false}, utf8);
         const TextSearch reference(SearchQuery{pattern, false, false, true}, utf8);
@@ -1136,6 +1137,10 @@ void tst_TextSearch::refusesAReplaceAllBeyondMemoryBeforeTakingIt()
 #endif
     QFETCH(unsigned, threads);
     QFETCH(quint64, spanSize);
+#if defined(__SANITIZE_THREAD__)
+    if (threads > 1)
+        QSKIP("ThreadSanitizer cannot start threads in a child forked from a process of several (QtTest's watchdog is one)");
+#endif
     constexpr std::uint64_t limit = std::uint64_t(1) << 30;
     const auto limited = [&] {
         const rlimit low{statusBytes("VmSize:") + limit, statusBytes("VmSize:") + limit};
@@ -1262,14 +1267,15 @@ void tst_TextSearch::replaceAllMovesTheCaretWithTheText_data()
     QTest::newRow("spans of a byte") << 2u << quint64(1);
 }
 
-// Every place of the caret in 50 lines "ab", each "ab" becoming "xyz": the caret keeps its place
-// in the line, and one inside a match goes after what replaced it.
+// Every place of the caret in lines "ab" (50 of them), each "ab" becoming "xyz": the caret keeps
+// its place in the line, and one inside a match goes after what replaced it.
 void tst_TextSearch::replaceAllMovesTheCaretWithTheText()
 {
     QFETCH(unsigned, threads);
     QFETCH(quint64, spanSize);
+    const std::size_t lines = testLength(50);
     std::string text;
-    for (int i = 0; i < 50; ++i)
+    for (std::size_t i = 0; i < lines; ++i)
         text += "ab\r\n";
     TextSearch search(SearchQuery {"ab"}, utf8);
     search.setParallelism(Parallelism {threads, spanSize});
@@ -1278,7 +1284,7 @@ void tst_TextSearch::replaceAllMovesTheCaretWithTheText()
         buffer.takeLoaded(TextBuffer::fromBytes(text));
         TextBuffer::Offset moved = caret;
         QCOMPARE(search.replaceAll(buffer, "xyz", 0, buffer.size(), {caret, caret}, nullptr, {}, &moved),
-                 TextBuffer::Offset(50));
+                 TextBuffer::Offset(lines));
         const TextBuffer::Offset line = caret / 4;
         const TextBuffer::Offset column = caret % 4;
         const TextBuffer::Offset expected = line * 5 + (column == 0 ? 0 : column == 1 ? 3 : column + 1);

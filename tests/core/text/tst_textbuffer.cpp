@@ -2,6 +2,7 @@
 #include "linefeedindex.h"
 #include "textblock.h"
 #include "core/textbuffer.h"
+#include "testlength.h"
 #include "textbuffermodel.h"
 
 #include <QByteArray>
@@ -95,7 +96,7 @@ void tst_TextBuffer::agreesWithAPlainString()
 {
     const QByteArray only = qgetenv("QUILLSTONE_SEED");
     const std::uint64_t first = only.isEmpty() ? 1 : only.toULongLong();
-    const std::uint64_t last = only.isEmpty() ? 3000 : first;
+    const std::uint64_t last = only.isEmpty() ? testLength(3000) : first;
     for (std::uint64_t seed = first; seed <= last; ++seed) {
         const QString problem = runSession(seed, 60);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
