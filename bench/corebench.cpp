@@ -20,7 +20,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core/effectsfile.h"
@@ -31,6 +33,7 @@
 #include "core/textcodec.h"
 #include "core/textconversion.h"
 #include "core/textsearch.h"
+#include "core/unicodeform.h"
 
 namespace {
 
@@ -108,6 +111,21 @@ std::string westernFile(std::size_t size)
     return path;
 }
 
+// The CR LF lines of half `size` in UTF-16LE with its mark, a file of `size` bytes.
+std::string utf16File(std::size_t size)
+{
+    static std::map<std::size_t, std::string> paths;
+    auto& path = paths[size];
+    if (path.empty()) {
+        path = "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-utf16-" + std::to_string(size);
+        const std::string text = "\xff\xfe" + encodeUnicodeForm(UnicodeForm::Utf16LE, crLfText(size / 2 - 1));
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+            std::perror(path.c_str());
+    }
+    return path;
+}
+
 std::string savedFile()
 {
     return "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-saved";
@@ -121,6 +139,7 @@ void removeFiles()
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size)).c_str());
     std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(1000 * MB)).c_str());
     std::remove(savedFile().c_str());
+    std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-utf16-" + std::to_string(100 * MB)).c_str());
     for (const std::size_t size : bufferSizes)
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-western-" + std::to_string(size)).c_str());
     for (const std::size_t size : {100 * MB, searchSize()})
@@ -259,6 +278,67 @@ void bufferLoadOneThread(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(readEffectsFile(path, nullptr, {}, Parallelism::single()).size());
     setBytes(state, std::size_t(state.range(0)));
+}
+
+// A UTF-16LE file decoded into a buffer, its form found from its mark, on every core and on
+// one thread.
+void bufferLoadUtf16(benchmark::State& state)
+{
+    const std::string path = utf16File(std::size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readEffectsText(path, std::nullopt).loaded.size());
+    setBytes(state, std::size_t(state.range(0)));
+}
+
+void bufferLoadUtf16OneThread(benchmark::State& state)
+{
+    const std::string path = utf16File(std::size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readEffectsText(path, std::nullopt, nullptr, {}, Parallelism::single()).loaded.size());
+    setBytes(state, std::size_t(state.range(0)));
+}
+
+// The floor of a load in this run: seconds to write 1 GB of fresh memory advised for huge
+// pages, on `threads` threads, each its own share. The memory is the kernel's, not the heap's,
+// and given back at the end.
+double writeFreshMemory(unsigned threads)
+{
+    constexpr std::size_t size = 1000 * MB;
+    const auto start = std::chrono::steady_clock::now();
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return -1;
+    madvise(mapped, size, MADV_HUGEPAGE);
+    auto* bytes = static_cast<char*>(mapped);
+    {
+        std::vector<std::jthread> writers;
+        const std::size_t share = size / threads;
+        for (unsigned thread = 0; thread < threads; ++thread) {
+            const std::size_t from = thread * share;
+            const std::size_t length = thread + 1 == threads ? size - from : share;
+            writers.emplace_back([=] { std::memset(bytes + from, 'x', length); });
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    munmap(mapped, size);
+    return seconds;
+}
+
+// Written cold, after a pause in which the host takes back the memory freed before, and warm,
+// taken again at once after it was given back: on every core and on one thread.
+void freshMemoryFloor(benchmark::State& state)
+{
+    constexpr auto hostTakesBack = std::chrono::seconds(5);
+    const unsigned cores = usableCores();
+    for (auto _ : state) {
+        std::this_thread::sleep_for(hostTakesBack);
+        state.counters["cold_every_core"] = writeFreshMemory(cores);
+        state.counters["warm_every_core"] = writeFreshMemory(cores);
+        state.counters["warm_one_thread"] = writeFreshMemory(1);
+        std::this_thread::sleep_for(hostTakesBack);
+        state.counters["cold_one_thread"] = writeFreshMemory(1);
+    }
 }
 
 // Convert To UTF-8 of 100 MB of Windows-1252, as the pane does it: the text written in the set
@@ -427,6 +507,9 @@ BENCHMARK(memcpyFresh)->Arg(std::int64_t(1000 * MB))->Unit(benchmark::kMilliseco
 BENCHMARK(bufferLoad)->Apply(bufferSized);
 BENCHMARK(bufferLoadOneThread)->Apply(bufferSized);
 BENCHMARK(bufferLoadSmallPages)->Apply(bufferSized);
+BENCHMARK(bufferLoadUtf16)->Arg(std::int64_t(100 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+BENCHMARK(bufferLoadUtf16OneThread)->Arg(std::int64_t(100 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+BENCHMARK(freshMemoryFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(charsetLoad)
     ->ArgsProduct({{std::int64_t(100 * MB), std::int64_t(1000 * MB)}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
@@ -648,6 +731,11 @@ public:
         printFigure("saveEdited100MBSeconds", seconds("bufferSave/1/iterations:5/real_time"));
         printFigure("copySync100MBSeconds", seconds("copyAndSync/iterations:5/real_time"));
         printFigure("peakPerByte100MB", counter("bufferPeakMemory/iterations:1/real_time.peak_per_byte"));
+        static const char* const floors[][2] = {{"cold_every_core", "ColdEveryCore"}, {"warm_every_core", "WarmEveryCore"},
+                                                {"cold_one_thread", "ColdOneThread"}, {"warm_one_thread", "WarmOneThread"}};
+        for (const auto& [counterName, figure] : floors)
+            printFigure(("freshMemory1GB" + std::string(figure) + "Seconds").c_str(),
+                        counter(std::string("freshMemoryFloor/iterations:1/real_time.") + counterName));
         for (const char* size : {"100000000", "1000000000"}) {
             const std::string at = std::string("charsetLoad/") + size;
             const double ascii = seconds(at + "/0/min_time:0.500/real_time");

@@ -376,12 +376,24 @@ row "search: memory that Replace All adds / text size" "$added" "-" "-" "<= 1.2"
 # Every core against one, in the same run: the parallel jobs' rows beside their one-thread rows.
 cores=$(bufferFigure cores)
 coreRate() { local value; value=$(grep "^row $1 " "$WORK/core.txt" | awk '{print $3}'); echo "${value:-}"; }
-loadSeconds() { awk -v r="$(coreRate "$1")" 'BEGIN{ if (r=="") print "timeout"; else printf "%.3f", 1e9/r }'; }
+# loadSeconds ROW [BYTES, default 1 GB]: the row's rate as the seconds its load took.
+loadSeconds() { awk -v r="$(coreRate "$1")" -v bytes="${2:-1e9}" 'BEGIN{ if (r=="") print "timeout"; else printf "%.3f", bytes/r }'; }
 par=$(loadSeconds bufferLoad/1000000000/min_time:0.300/real_time)
 one=$(loadSeconds bufferLoadOneThread/1000000000/min_time:0.300/real_time)
 r=$(ratio "$par" "$one")
 row "parallel, $cores cores: 1 GB CR LF read into a buffer (s)" "$par" "$one (one thread)" "$r" "<= 1.5/$cores" \
     "$(meets "$r" "<=" "$(awk -v n="$cores" 'BEGIN{printf "%.3f", 1.5/n}')")"
+# What no load can beat in this run: fresh memory written, cold (the host had taken it back) and
+# warm (taken again at once), every core against one thread.
+for kind in Cold Warm; do
+    par=$(bufferFigure freshMemory1GB${kind}EveryCoreSeconds)
+    one=$(bufferFigure freshMemory1GB${kind}OneThreadSeconds)
+    row "floor, $cores cores: 1 GB of fresh huge-page memory written, $(echo $kind | tr 'A-Z' 'a-z') (s)" "$par" \
+        "$one (one thread)" "$(ratio "$par" "$one")" "-" "-"
+done
+par=$(loadSeconds bufferLoadUtf16/100000000/min_time:0.300/real_time 1e8)
+one=$(loadSeconds bufferLoadUtf16OneThread/100000000/min_time:0.300/real_time 1e8)
+row "parallel, $cores cores: 100 MB UTF-16LE decoded into a buffer (s)" "$par" "$one (one thread)" "$(ratio "$par" "$one")" "-" "-"
 for kind in Literal Caseless WholeWord RegexWithLiteral RegexClass; do
     par=$(searchSeconds count$kind)
     one=$(searchSeconds count${kind}OneThread)
