@@ -3,12 +3,14 @@
 #include "utf8sequence.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr unsigned char surrogateLead = 0xED;
+constexpr bool littleEndianHost = std::endian::native == std::endian::little;
 constexpr unsigned char oddByteLead = 0xE0;
 
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -31,20 +33,53 @@ std::string folded(std::string_view name)
 }
 
 // UTF-8's pattern for any value up to 36 bits: the well-formed forms for characters, the
-// surrogates' three bytes, and the first design's longer forms past U+10FFFF.
-void putValue(std::string& out, std::uint64_t value)
+// surrogates' three bytes, and the first design's longer forms past U+10FFFF. Written at `out`;
+// returns where it ends.
+char* putValue(char* out, std::uint64_t value)
 {
     if (value < 0x80) {
-        out += char(value);
-        return;
+        *out++ = char(value);
+        return out;
     }
     std::size_t length = 2;
     while (length < 7 && value >= (std::uint64_t(1) << (5 * length + 1)))
         ++length;
     const unsigned leadMarks = (0xFF00u >> length) & 0xFF;
-    out += char(leadMarks | unsigned(value >> (6 * (length - 1))));
+    *out++ = char(leadMarks | unsigned(value >> (6 * (length - 1))));
     for (std::size_t i = length - 1; i-- > 0;)
-        out += char(0x80 | ((value >> (6 * i)) & 0x3F));
+        *out++ = char(0x80 | ((value >> (6 * i)) & 0x3F));
+    return out;
+}
+
+void putValue(std::string& out, std::uint64_t value)
+{
+    char bytes[7];
+    out.append(bytes, std::size_t(putValue(bytes, value) - bytes));
+}
+
+// The unit at `p`.
+char32_t unitAt(UnicodeForm form, const unsigned char* p)
+{
+    switch (form) {
+    case UnicodeForm::Utf16LE: return char32_t(p[0] | p[1] << 8);
+    case UnicodeForm::Utf16BE: return char32_t(p[0] << 8 | p[1]);
+    case UnicodeForm::Utf32LE: return char32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+    case UnicodeForm::Utf32BE: return char32_t(std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]));
+    }
+    return 0;
+}
+
+// The bits of eight bytes, read as a little-endian word, that are 0 where each of its units is
+// ASCII: most of an effects file.
+std::uint64_t nonAsciiMask(UnicodeForm form)
+{
+    switch (form) {
+    case UnicodeForm::Utf16LE: return 0xFF80FF80FF80FF80ull;
+    case UnicodeForm::Utf16BE: return 0x80FF80FF80FF80FFull;
+    case UnicodeForm::Utf32LE: return 0xFFFFFF80FFFFFF80ull;
+    case UnicodeForm::Utf32BE: return 0x80FFFFFF80FFFFFFull;
+    }
+    return ~std::uint64_t(0);
 }
 
 void putOddByte(std::string& out, unsigned char byte)
@@ -171,14 +206,9 @@ std::size_t UnicodeDecoder::unitSize(UnicodeForm form) noexcept { return ::unitS
 
 std::optional<char32_t> UnicodeDecoder::unitOf(std::string_view bytes) const noexcept
 {
-    const std::size_t size = ::unitSize(m_form);
-    if (bytes.size() != size)
+    if (bytes.size() != ::unitSize(m_form))
         return std::nullopt;
-    const bool little = isLittleEndian(m_form);
-    std::uint32_t unit = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        unit |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * (little ? i : size - 1 - i));
-    return char32_t(unit);
+    return unitAt(m_form, reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
 void UnicodeDecoder::startAfter(std::string_view before)
@@ -197,40 +227,69 @@ void UnicodeDecoder::finishBefore(std::string_view next, std::string& out)
 
 void UnicodeDecoder::take(char32_t unit, std::string& out)
 {
+    char bytes[2 * 7];
+    out.append(bytes, std::size_t(take(unit, bytes) - bytes));
+}
+
+// At most 3 bytes a unit of UTF-16 (a pair's 4 for its two), and 3 more for a high surrogate
+// held before it; at most 7 for one of UTF-32.
+char* UnicodeDecoder::take(char32_t unit, char* out)
+{
     if (m_pairedBefore) {
         m_pairedBefore = false;
         if (isLowSurrogate(unit))
-            return;
+            return out;
     }
     if (m_high) {
         const char32_t high = *m_high;
         m_high.reset();
-        if (isLowSurrogate(unit)) {
-            putValue(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
-            return;
-        }
-        putValue(out, high);
+        if (isLowSurrogate(unit))
+            return putValue(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+        out = putValue(out, high);
     }
-    if (isUtf16(m_form) && isHighSurrogate(unit))
+    if (isUtf16(m_form) && isHighSurrogate(unit)) {
         m_high = unit;
-    else
-        putValue(out, unit);
+        return out;
+    }
+    return putValue(out, unit);
 }
 
+// Whole units are decoded straight into `out`, grown at once by as much as they can take, and
+// eight bytes at a time where they are all ASCII.
 void UnicodeDecoder::decode(std::string_view part, std::string& out)
 {
     const std::size_t size = unitSize(m_form);
-    const bool little = isLittleEndian(m_form);
-    for (const char byte : part) {
-        m_partial[m_partialSize++] = static_cast<unsigned char>(byte);
-        if (m_partialSize < size)
-            continue;
-        std::uint32_t unit = 0;
-        for (std::size_t i = 0; i < size; ++i)
-            unit |= std::uint32_t(m_partial[i]) << (8 * (little ? i : size - 1 - i));
-        m_partialSize = 0;
-        take(unit, out);
+    const auto* p = reinterpret_cast<const unsigned char*>(part.data());
+    const unsigned char* const end = p + part.size();
+    // A unit begun in the part before.
+    while (m_partialSize > 0 && p < end) {
+        m_partial[m_partialSize++] = *p++;
+        if (m_partialSize == size) {
+            m_partialSize = 0;
+            take(unitAt(m_form, m_partial), out);
+        }
     }
+    const std::size_t units = std::size_t(end - p) / size;
+    const std::size_t start = out.size();
+    out.resize(start + units * (size == 2 ? 3 : 7) + 3);
+    char* at = out.data() + start;
+    const std::uint64_t mask = nonAsciiMask(m_form);
+    const unsigned char* const wholeEnd = p + units * size;
+    while (p < wholeEnd) {
+        std::uint64_t word = 0;
+        if (littleEndianHost && !m_high && !m_pairedBefore && wholeEnd - p >= 8 &&
+            (std::memcpy(&word, p, 8), (word & mask) == 0)) {
+            for (std::size_t i = 0; i < 8; i += size)
+                *at++ = char(unitAt(m_form, p + i));
+            p += 8;
+            continue;
+        }
+        at = take(unitAt(m_form, p), at);
+        p += size;
+    }
+    out.resize(std::size_t(at - out.data()));
+    while (p < end)
+        m_partial[m_partialSize++] = *p++;
 }
 
 void UnicodeDecoder::finish(std::string& out)

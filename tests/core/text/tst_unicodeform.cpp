@@ -3,10 +3,27 @@
 #include <QByteArray>
 #include <QTest>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace {
 
 std::string_view view(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
 QByteArray bytes(const std::string& text) { return QByteArray(text.data(), qsizetype(text.size())); }
+
+// The units as `form` writes them.
+QByteArray unitsIn(UnicodeForm form, std::u32string_view units)
+{
+    const std::size_t size = UnicodeDecoder::unitSize(form);
+    const bool little = form == UnicodeForm::Utf16LE || form == UnicodeForm::Utf32LE;
+    QByteArray file;
+    for (const char32_t unit : units) {
+        for (std::size_t i = 0; i < size; ++i)
+            file += char((std::uint32_t(unit) >> (8 * (little ? i : size - 1 - i))) & 0xFF);
+    }
+    return file;
+}
 
 // The file decoded in parts of `partSize` bytes.
 QByteArray decoded(UnicodeForm form, const QByteArray& file, qsizetype partSize)
@@ -110,6 +127,16 @@ void tst_UnicodeForm::readsAndWritesBack_data()
     QTest::newRow("UTF-32LE three odd bytes") << le32 << QByteArray("a\0\0\0" "b\0c", 7)
                                               << QByteArray("a\xe0\x81\xa2\xe0\x80\x80\xe0\x81\xa3");
     QTest::newRow("empty") << le16 << QByteArray() << QByteArray();
+    // Runs of ASCII long enough to be taken eight bytes at a time, broken by a lone high
+    // surrogate, a pair and a letter of two bytes.
+    const std::u32string utf16Runs = U"abcdefgh\xD83Dijklmnop\xD83D\xDE00qrst\xFCuvwxyzABCDEFGH";
+    const QByteArray utf16Held("abcdefgh\xed\xa0\xbdijklmnop\xf0\x9f\x98\x80qrst\xc3\xbcuvwxyzABCDEFGH");
+    QTest::newRow("UTF-16LE ASCII runs") << le16 << unitsIn(le16, utf16Runs) << utf16Held;
+    QTest::newRow("UTF-16BE ASCII runs") << be16 << unitsIn(be16, utf16Runs) << utf16Held;
+    const std::u32string utf32Runs = U"abcd\x1F600" U"efgh\x80ijklmnop\xD800qr";
+    const QByteArray utf32Held("abcd\xf0\x9f\x98\x80" "efgh\xc2\x80ijklmnop\xed\xa0\x80qr");
+    QTest::newRow("UTF-32LE ASCII runs") << le32 << unitsIn(le32, utf32Runs) << utf32Held;
+    QTest::newRow("UTF-32BE ASCII runs") << be32 << unitsIn(be32, utf32Runs) << utf32Held;
 }
 
 // Whatever the file holds comes back byte for byte, in parts of any length.

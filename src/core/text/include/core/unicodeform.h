@@ -54,6 +54,7 @@ public:
 
 private:
     void take(char32_t unit, std::string& out);
+    char* take(char32_t unit, char* out);
     // The unit `bytes` hold, if they hold a whole one.
     std::optional<char32_t> unitOf(std::string_view bytes) const noexcept;
 
