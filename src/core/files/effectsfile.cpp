@@ -1,6 +1,7 @@
 #include "core/effectsfile.h"
 
 #include "core/exception.h"
+#include "directwrite.h"
 #include "effectsfilereader.h"
 #include "fileattributes.h"
 #include "kernelfilesystems.h"
@@ -367,7 +368,8 @@ void writeEffectsFile(const std::string& path, const MadeText& text)
         return;
     }
 
-    writeMade(replacement.fd(), text, path);
+    if (!writeDirect(replacement.fd(), text, path))
+        writeMade(replacement.fd(), text, path);
     if (::fdatasync(replacement.fd()) != 0)
         throw streamWriteError(path);
     if (!replacement.renameOver(target))

@@ -1089,10 +1089,14 @@ void tst_EffectsFile::writesThePiecesInOrder_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("scale");   // each piece this many times its few bytes
     for (const char* road : {"unnamed", "named", "in place"}) {
-        QTest::addRow("%s, one piece", road) << QString(road) << 1;
+        QTest::addRow("%s, one piece", road) << QString(road) << 1 << 1;
         // More than one gathered write takes, so that the pieces go in several calls.
-        QTest::addRow("%s, more pieces than a call takes", road) << QString(road) << int(3 * IOV_MAX + 5);
+        QTest::addRow("%s, more pieces than a call takes", road) << QString(road) << int(3 * IOV_MAX + 5) << 1;
+        // Megabytes in pieces of odd sizes: written past the page cache a few megabytes a call,
+        // the last bytes that fill no whole block through it.
+        QTest::addRow("%s, megabytes in odd pieces", road) << QString(road) << 12 << 100003;
     }
 }
 
@@ -1102,10 +1106,11 @@ void tst_EffectsFile::writesThePiecesInOrder()
 {
     QFETCH(QString, road);
     QFETCH(int, count);
+    QFETCH(int, scale);
     const bool inPlace = road == "in place";
     std::vector<std::string> storage;
     for (int i = 0; i < count; ++i)
-        storage.push_back(i % 7 == 3 ? std::string() : std::string(std::size_t(1 + i % 13), char('a' + i % 26)));
+        storage.push_back(i % 7 == 3 ? std::string() : std::string(std::size_t((1 + i % 13) * scale), char('a' + i % 26)));
     const std::vector<std::string_view> pieces(storage.begin(), storage.end());
     QByteArray expected;
     for (const std::string& piece : storage)
@@ -1198,13 +1203,14 @@ void tst_EffectsFile::survivesBeingKilled()
     if (replacing)
         writeFile(target, "old text\r\n");
     const ino_t inode = statusOf(target).st_ino;
-    // More pieces than one gathered write takes, so that the second write is midway.
-    const std::vector<std::string> storage(std::size_t(2 * IOV_MAX), std::string(64, 'n'));
+    // More pieces than one gathered write takes and more bytes than one direct write, so that
+    // the second write is midway on either road.
+    const std::vector<std::string> storage(std::size_t(2 * IOV_MAX), std::string(4096, 'n'));
     const std::vector<std::string_view> pieces(storage.begin(), storage.end());
     const qsizetype newSize = qsizetype(storage.size() * storage.front().size());
 
     const std::map<QString, std::pair<std::vector<long>, int>> calls = {
-        {"write", {{SYS_pwritev, SYS_pwritev2}, 2}},
+        {"write", {{SYS_pwritev, SYS_pwritev2, SYS_pwrite64}, 2}},
         {"fdatasync", {{SYS_fdatasync}, 1}},
         {"link", {{SYS_link, SYS_linkat}, 1}},
         {"rename", {{SYS_rename, SYS_renameat, SYS_renameat2}, 1}},
