@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <future>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -64,8 +63,6 @@ TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form
 {
     const std::uint64_t size = reader.size();
     const std::size_t unit = UnicodeDecoder::unitSize(form);
-    std::atomic<std::uint64_t> done {0};
-    std::mutex progressLock;
     const auto decodeSpan = [&](std::uint64_t start, std::uint64_t end, TextBuffer::SpanSink& sink) {
         UnicodeDecoder decoder(form);
         if (start > 0)
@@ -74,8 +71,7 @@ TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form
         std::string decoded;
         std::uint64_t at = start;
         while (at < end) {
-            if (cancelled && cancelled->load(std::memory_order_relaxed))
-                throw EAbort();
+            sink.checkCancelled();
             const std::size_t count = reader.readAt(at, part.data(), std::size_t(std::min<std::uint64_t>(part.size(), end - at)));
             if (count == 0)
                 break;
@@ -83,11 +79,7 @@ TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form
             decoder.decode(std::string_view(part.data(), count), decoded);
             sink.append(decoded);
             at += count;
-            done.fetch_add(count, std::memory_order_relaxed);
-            if (progress) {
-                const std::lock_guard<std::mutex> lock(progressLock);
-                progress(done.load(std::memory_order_relaxed), size);
-            }
+            sink.took(count);
         }
         decoded.clear();
         if (at == end && end < size)
@@ -97,7 +89,7 @@ TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form
         sink.append(decoded);
         return at == end;
     };
-    return TextBuffer::fromMadeSpans(size, decodeSpan, decodedSpans(parallelism, size, form));
+    return TextBuffer::fromMadeSpans(size, decodeSpan, cancelled, progress, decodedSpans(parallelism, size, form));
 }
 
 // The text encoded in `form` a part at a time as it is written, so that a save holds a part of

@@ -465,6 +465,20 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::undoOrRedo(bool undo)
     return done;
 }
 
+// What the spans' tasks share: the cancel flag they look at, and the progress of them all.
+struct TextBuffer::SpanSink::Progress {
+    Progress(const std::atomic<bool>* cancelled, const std::function<void(Offset, Offset)>& report, Offset total)
+        : cancelled(cancelled), report(report), total(total)
+    {
+    }
+
+    const std::atomic<bool>* cancelled;
+    const std::function<void(Offset, Offset)>& report;
+    Offset total;
+    std::atomic<Offset> done {0};
+    std::mutex lock;
+};
+
 char* TextBuffer::SpanSink::room() { return m_builder.room(); }
 std::size_t TextBuffer::SpanSink::roomSize() { return m_builder.roomSize(); }
 void TextBuffer::SpanSink::added(std::size_t count) { m_builder.added(count); }
@@ -479,48 +493,60 @@ void TextBuffer::SpanSink::append(std::string_view bytes)
     }
 }
 
+void TextBuffer::SpanSink::checkCancelled() const
+{
+    if (m_progress.cancelled && m_progress.cancelled->load(std::memory_order_relaxed))
+        throw EAbort();
+}
+
+void TextBuffer::SpanSink::took(Offset count)
+{
+    m_progress.done.fetch_add(count, std::memory_order_relaxed);
+    if (m_progress.report) {
+        // Read under the lock, so that each report tells at least what the one before it did.
+        const std::lock_guard<std::mutex> lock(m_progress.lock);
+        m_progress.report(m_progress.done.load(std::memory_order_relaxed), m_progress.total);
+    }
+}
+
 // Each task reads its span into its own fresh memory, so the pages fault on every core at
 // once, which is where a load of one thread spends most of its time.
 TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled,
                                          const std::function<void(Offset, Offset)>& progress,
                                          const Parallelism& parallelism)
 {
-    std::atomic<Offset> done {0};
-    std::mutex progressLock;
     const auto read = [&](Offset start, Offset end, SpanSink& sink) {
         Offset at = start;
         while (at < end) {
-            if (cancelled && cancelled->load(std::memory_order_relaxed))
-                throw EAbort();
+            sink.checkCancelled();
             const std::size_t got = source(at, sink.room(), std::size_t(std::min<Offset>(sink.roomSize(), end - at)));
             if (got == 0)
                 break;
             sink.added(got);
             at += got;
-            done.fetch_add(got, std::memory_order_relaxed);
-            if (progress) {
-                const std::lock_guard<std::mutex> lock(progressLock);
-                progress(done.load(std::memory_order_relaxed), size);
-            }
+            sink.took(got);
         }
         return at == end;
     };
-    return fromMadeSpans(size, read, parallelism);
+    return fromMadeSpans(size, read, cancelled, progress, parallelism);
 }
 
 // Each span goes to a block of its own, each but the first holding an LF at its start and
 // every one a CR at its end for the seams, which are settled once all the spans are in.
-TextBuffer::Loaded TextBuffer::fromMadeSpans(Offset size, const SpanMaker& make, const Parallelism& parallelism)
+TextBuffer::Loaded TextBuffer::fromMadeSpans(Offset size, const SpanMaker& make, const std::atomic<bool>* cancelled,
+                                             const std::function<void(Offset, Offset)>& progress,
+                                             const Parallelism& parallelism)
 {
     const Offset spanSize = std::max<Offset>(parallelism.spanSize, 1);
     const std::size_t count = std::size_t(std::max<Offset>(1, (size + spanSize - 1) / spanSize));
     std::vector<std::optional<TextBlockBuilder>> builders(count);
     std::vector<char> whole(count, false);  // not vector<bool>, whose bits the tasks would share
+    SpanSink::Progress shared(cancelled, progress, size);
     runTasks(count, parallelism, [&](std::size_t span) {
         const Offset start = Offset(span) * spanSize;
         const Offset end = std::min(size, start + spanSize);
         TextBlockBuilder& builder = builders[span].emplace(end - start, span > 0);
-        SpanSink sink(builder);
+        SpanSink sink(builder, shared);
         whole[span] = make(start, end, sink);
         builder.endSpan();
     });

@@ -135,11 +135,13 @@ public:
     // UTF-8): the source of `size` bytes is cut into spans as fromSpans cuts it, and
     // `make(start, end, sink)` puts the text that the source's bytes [start, end) give
     // into `sink`, in order, on any thread, and returns whether the span was whole. The text
-    // ends with the first span that was not. Looking at a cancel flag and reporting progress
-    // are `make`'s.
+    // ends with the first span that was not. The progress is in the source's bytes, as `make`
+    // tells the sink of them.
     class SpanSink;
     using SpanMaker = std::function<bool(Offset start, Offset end, SpanSink& sink)>;
-    static Loaded fromMadeSpans(Offset size, const SpanMaker& make, const Parallelism& parallelism);
+    static Loaded fromMadeSpans(Offset size, const SpanMaker& make, const std::atomic<bool>* cancelled,
+                                const std::function<void(Offset done, Offset total)>& progress,
+                                const Parallelism& parallelism);
     // Bytes from elsewhere (a test, the clipboard) as a loaded text, line breaks normalised.
     static Loaded fromBytes(std::string_view bytes, const Parallelism& parallelism = {});
     // Whether the text is byte for byte the loaded one.
@@ -209,11 +211,17 @@ public:
     std::size_t roomSize();
     void added(std::size_t count);
     void append(std::string_view bytes);
+    // Throws EAbort once the text is cancelled: before each part of the source is read.
+    void checkCancelled() const;
+    // `count` more of the source's bytes are in, for the progress of the whole text.
+    void took(Offset count);
 
 private:
     friend class TextBuffer;
-    explicit SpanSink(TextBlockBuilder& builder) : m_builder(builder) {}
+    struct Progress;
+    SpanSink(TextBlockBuilder& builder, Progress& progress) : m_builder(builder), m_progress(progress) {}
     TextBlockBuilder& m_builder;
+    Progress& m_progress;
 };
 
 // The bytes stay where the text keeps them, in blocks that are only ever appended to; the
