@@ -69,10 +69,11 @@ void tst_TextConversion::writesEveryCharacterInTheOtherSet()
     const TextCodec windows1252("WINDOWS-1252");
     // The start of the 1000th group, the euro sign in the last, and the end of the text.
     const Offset asked[] = {7 * 1000, text.size() - 4, text.size()};
+    TextBuffer buffer;
+    fill(buffer, text, std::size_t(pieceSize));
+    TextBuffer back;
     for (const unsigned threads : {1u, 3u}) {
         const Parallelism parallelism {threads, std::uint64_t(spanSize)};
-        TextBuffer buffer;
-        fill(buffer, text, std::size_t(pieceSize));
         auto result = convertedText(buffer, utf8, windows1252, {asked[0], asked[1], asked[2]}, parallelism);
         QVERIFY(std::holds_alternative<ConvertedText>(result));
         ConvertedText& converted = std::get<ConvertedText>(result);
@@ -84,18 +85,20 @@ void tst_TextConversion::writesEveryCharacterInTheOtherSet()
         QCOMPARE(written.size(), 4 * letters);
         QCOMPARE(QByteArray::fromStdString(written.substr(0, 8)), QByteArray("a\xe9\x80\x81" "a\xe9\x80\x81"));
 
-        TextBuffer back;
-        fill(back, written, std::size_t(pieceSize));
+        if (back.empty())
+            fill(back, written, std::size_t(pieceSize));
         auto again = convertedText(back, windows1252, utf8, {4 * 1000, 4 * letters - 2, 4 * letters}, parallelism);
         QVERIFY(std::holds_alternative<ConvertedText>(again));
         QCOMPARE(std::get<ConvertedText>(again).positions(), (std::vector<Offset>{asked[0], asked[1], asked[2]}));
         std::get<ConvertedText>(again).commit();
         QVERIFY(back.text() == text);
+        QVERIFY(back.undo());
 
         QVERIFY(buffer.undo());
         QVERIFY(buffer.text() == text);
         QVERIFY(buffer.redo());
         QVERIFY(buffer.text() == written);
+        QVERIFY(buffer.undo());
     }
 }
 
