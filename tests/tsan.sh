@@ -18,7 +18,7 @@ export TSAN_OPTIONS
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 printf 'int main() { return 0; }\n' >"$probe/probe.cpp"
-c++ -fsanitize=thread "$probe/probe.cpp" -o "$probe/probe"
+"${CXX:-c++}" -fsanitize=thread "$probe/probe.cpp" -o "$probe/probe"
 launcher=
 if ! "$probe/probe" 2>"$probe/report"; then
     grep -q 'unexpected memory mapping' "$probe/report" || { cat "$probe/report" >&2; exit 1; }
