@@ -1,12 +1,22 @@
 #include "hugepages.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t hugePage = 2 * 1024 * 1024;
+
+std::size_t pageSize()
+{
+    static const auto size = std::size_t(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
 
 } // namespace
 
@@ -15,9 +25,29 @@ void adviseHugePages(const void* data, std::size_t size) noexcept
     if (size < 2 * hugePage)
         return;
     // madvise takes whole pages; the ones the buffer covers entirely are enough.
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto page = std::uintptr_t(pageSize());
     const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
     const auto end = (std::uintptr_t(data) + size) & ~(page - 1);
     if (end > begin)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+char* mapMemory(std::size_t& size)
+{
+    size = roundUp(std::max<std::size_t>(size, 1), pageSize());
+    const bool large = size >= 2 * hugePage;
+    const std::size_t mapped = large ? size + hugePage : size;
+    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (address == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<char*>(address);
+    if (!large)
+        return start;
+    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), hugePage));
+    if (aligned > start)
+        munmap(start, std::size_t(aligned - start));
+    if (aligned + size < start + mapped)
+        munmap(aligned + size, std::size_t(start + mapped - (aligned + size)));
+    adviseHugePages(aligned, size);
+    return aligned;
 }

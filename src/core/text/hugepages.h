@@ -8,3 +8,9 @@
 // Call it on memory a container has reserved; small buffers and systems without transparent
 // huge pages are left as they are.
 void adviseHugePages(const void* data, std::size_t size) noexcept;
+
+// Anonymous memory straight from the kernel rather than the heap: untouched parts of a
+// generous reservation cost nothing, its tail can be given back once the size is known, and a
+// large one starts on a huge page boundary so that all of it can be backed by huge pages.
+// `size` is rounded up to whole pages. Throws std::bad_alloc.
+char* mapMemory(std::size_t& size);

@@ -1,6 +1,9 @@
 #include "linefeedindex.h"
 
+#include "hugepages.h"
+
 #include <algorithm>
+#include <sys/mman.h>
 
 void LineFeedIndex::truncate(std::uint64_t count) noexcept
 {
@@ -9,10 +12,30 @@ void LineFeedIndex::truncate(std::uint64_t count) noexcept
         m_segmentStarts.pop_back();
 }
 
+// Room an arena gave is only given back with the arena: a copy would take more of it.
 void LineFeedIndex::trim()
 {
-    if (m_low.capacity() > m_low.size() + m_low.size() / 4)
+    if (m_low.capacity() > m_low.size() + m_low.size() / 4 && !m_low.get_allocator().holds(m_low.data()))
         m_low.shrink_to_fit();
+}
+
+LineFeedArena::LineFeedArena(std::size_t bytes) : m_size(bytes)
+{
+    m_data = mapMemory(m_size);
+}
+
+LineFeedArena::~LineFeedArena() { munmap(m_data, m_size); }
+
+void* LineFeedArena::take(std::size_t bytes) noexcept
+{
+    // Apart by two cache lines, as the processor fetches them in pairs: the takers write their
+    // rooms on many cores at once.
+    constexpr std::size_t apart = 128;
+    const std::size_t rounded = (bytes + apart - 1) / apart * apart;
+    const std::size_t at = m_used.fetch_add(rounded, std::memory_order_relaxed);
+    if (at > m_size || m_size - at < rounded)
+        return nullptr;
+    return m_data + at;
 }
 
 std::uint64_t LineFeedIndex::at(std::uint64_t index) const noexcept

@@ -14,9 +14,10 @@ constexpr std::uint64_t pieceCost = 64;
 
 } // namespace
 
-SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room)
+SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room,
+                       std::shared_ptr<LineFeedArena> lineFeeds)
     : m_old(pieces), m_index(first), m_indexStart(start), m_at(start), m_first(start),
-      m_room(room == 0 ? defaultRoom : room)
+      m_room(room == 0 ? defaultRoom : room), m_lineFeeds(std::move(lineFeeds))
 {
 }
 
@@ -95,7 +96,7 @@ void SpanWriter::write(std::string_view bytes)
         if (m_block)
             m_block->trim();
         m_blocks.reserve(m_blocks.size() + 1);
-        m_blocks.push_back(std::make_shared<TextBlock>(std::max(m_room, bytes.size())));
+        m_blocks.push_back(std::make_shared<TextBlock>(std::max(m_room, bytes.size()), m_lineFeeds));
         m_block = m_blocks.back().get();
         m_block->reserveLineFeeds(lineFeedsAhead(m_block->room()));
         m_runStart = 0;

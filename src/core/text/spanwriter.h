@@ -21,7 +21,9 @@ public:
     // `pieces` hold the text, as it is before any span is replaced, from piece `first` on,
     // which starts at `start`. `room` is what each block of the writer reserves: about what
     // the writer is going to write, since the block's last page counts in full.
-    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room = 0);
+    // The line-feed indexes of its blocks take their room from `lineFeeds` where it has any.
+    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room = 0,
+               std::shared_ptr<LineFeedArena> lineFeeds = {});
 
     // [from, to) gives way to `bytes`; spans come in order and apart.
     void replace(Offset from, Offset to, std::string_view bytes);
@@ -51,6 +53,7 @@ private:
     Offset m_first = 0;
     bool m_started = false;
     std::size_t m_room = 0;
+    std::shared_ptr<LineFeedArena> m_lineFeeds;
     TextBlock* m_block = nullptr;  // the block written to, its bytes from m_runStart on no piece yet
     Offset m_runStart = 0;
     std::vector<std::shared_ptr<TextBlock>> m_blocks;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::size_t hugePage = 2 * 1024 * 1024;
 constexpr std::size_t chunk = 1024 * 1024;
 
 std::size_t pageSize()
@@ -22,32 +21,15 @@ std::size_t pageSize()
 
 std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
 
-// Anonymous memory straight from the kernel rather than the heap: untouched parts of a
-// generous reservation cost nothing, its tail can be given back once the text's size is known,
-// and a large one starts on a huge page boundary so that all of it can be backed by huge pages.
-char* mapMemory(std::size_t& size)
-{
-    size = roundUp(std::max<std::size_t>(size, 1), pageSize());
-    const bool large = size >= 2 * hugePage;
-    const std::size_t mapped = large ? size + hugePage : size;
-    void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (address == MAP_FAILED)
-        throw std::bad_alloc();
-    auto* start = static_cast<char*>(address);
-    if (!large)
-        return start;
-    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), hugePage));
-    if (aligned > start)
-        munmap(start, std::size_t(aligned - start));
-    if (aligned + size < start + mapped)
-        munmap(aligned + size, std::size_t(start + mapped - (aligned + size)));
-    adviseHugePages(aligned, size);
-    return aligned;
-}
-
 } // namespace
 
 TextBlock::TextBlock(std::size_t capacity) : m_capacity(capacity)
+{
+    m_data = mapMemory(m_capacity);
+}
+
+TextBlock::TextBlock(std::size_t capacity, std::shared_ptr<LineFeedArena> lineFeeds)
+    : m_capacity(capacity), m_lineFeeds(std::move(lineFeeds))
 {
     m_data = mapMemory(m_capacity);
 }

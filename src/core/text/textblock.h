@@ -17,6 +17,8 @@ class TextBlock {
 public:
     // An empty block with room for `capacity` bytes, for appending to.
     explicit TextBlock(std::size_t capacity);
+    // The same with its line-feed index's room taken from `lineFeeds` where it has any.
+    TextBlock(std::size_t capacity, std::shared_ptr<LineFeedArena> lineFeeds);
     ~TextBlock();
     TextBlock(const TextBlock&) = delete;
     TextBlock& operator=(const TextBlock&) = delete;

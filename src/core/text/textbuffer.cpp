@@ -328,6 +328,8 @@ struct TextBuffer::Rewrite::Old {
     std::vector<Offset> starts;  // where each piece starts in the text
     Offset from = 0;
     Offset to = 0;
+    // Where the parts' line-feed indexes take their room, for a stretch with many lines.
+    std::shared_ptr<LineFeedArena> lineFeeds;
 
     // The piece that holds `offset`, pieces.size() at `to`.
     std::size_t indexOf(Offset offset) const
@@ -384,9 +386,21 @@ TextBuffer::Rewrite::Rewrite(TextBuffer& text, Offset from, Offset to) : m_text(
     m_old->pieces = text.m_state->tree.pieces(m_old->from, m_old->to);
     m_old->starts.reserve(m_old->pieces.size());
     Offset at = m_old->from;
+    Offset lineFeeds = 0;
     for (const TextPiece& piece : m_old->pieces) {
         m_old->starts.push_back(at);
         at += piece.length;
+        lineFeeds += piece.lineFeeds;
+    }
+    // Room for as many line feeds as the stretch holds and the parts' margins, which a part
+    // made again takes once more; past it the indexes take theirs from the heap.
+    const std::uint64_t room = lineFeeds * sizeof(std::uint32_t) / 8 * 9 + (1 << 20);
+    if (room >= (4 << 20)) {
+        try {
+            m_old->lineFeeds = std::make_shared<LineFeedArena>(std::size_t(room));
+        } catch (const std::bad_alloc&) {
+            // No room for it: each index takes its own.
+        }
     }
 }
 
@@ -397,7 +411,7 @@ TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start, Offset room) c
     const std::size_t index = m_old->indexOf(std::max(start, m_old->from));
     const Offset indexStart = index < m_old->starts.size() ? m_old->starts[index] : m_old->to;
     return Part(std::make_unique<Part::Writer>(
-        Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart, std::size_t(room)), 0}));
+        Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart, std::size_t(room), m_old->lineFeeds), 0}));
 }
 
 TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selection before)

@@ -389,6 +389,8 @@ private slots:
     void refusesAReplaceAllBeyondMemoryBeforeTakingIt();
     void replaceAllGrowsTheTextManyTimesOver_data();
     void replaceAllGrowsTheTextManyTimesOver();
+    void replaceAllIndexesTheLinesItMakes_data();
+    void replaceAllIndexesTheLinesItMakes();
     void wrapsAndSaysSo();
     void countsOnASnapshotWhileTheTextChanges();
     void countIsCancelledAndReportsProgress();
@@ -1290,6 +1292,43 @@ void tst_TextSearch::replaceAllMovesTheCaretWithTheText()
         const TextBuffer::Offset expected = line * 5 + (column == 0 ? 0 : column == 1 ? 3 : column + 1);
         QVERIFY2(moved == expected, qPrintable(QStringLiteral("caret %1 moved to %2, not %3").arg(caret).arg(moved).arg(expected)));
     }
+}
+
+void tst_TextSearch::replaceAllIndexesTheLinesItMakes_data()
+{
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::newRow("as many lines") << QByteArray("xyz");
+    QTest::newRow("twice the lines") << QByteArray("x\r\ny");
+    QTest::newRow("no lines left") << QByteArray("");
+}
+
+// A text of millions of short lines in spans of the usual size, each line break with the byte before it replaced on three
+// threads: the lines of the new text are where those of the same text made in one go are,
+// whether the indexes of the new blocks fit the room reserved for them, outgrow it or leave
+// most of it empty.
+void tst_TextSearch::replaceAllIndexesTheLinesItMakes()
+{
+    QFETCH(QByteArray, replacement);
+    std::string text;
+    constexpr int lines = 3300000;
+    for (int line = 0; line < lines; ++line)
+        text += "ab\r\n";
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
+    TextSearch search(SearchQuery {"b\r\n"}, utf8);
+    search.setParallelism(Parallelism {3, 4 << 20});
+    QCOMPARE(search.replaceAll(buffer, replacement.toStdString()), Offset(lines));
+    std::string expected;
+    const std::string made = replacement.toStdString();
+    for (int line = 0; line < lines; ++line)
+        expected += "a" + made;
+    TextBuffer reference;
+    reference.takeLoaded(TextBuffer::fromBytes(expected));
+    QVERIFY(buffer.text() == expected);
+    QCOMPARE(buffer.lineCount(), reference.lineCount());
+    for (Offset line = 0; line < reference.lineCount(); line += 997)
+        QCOMPARE(buffer.offsetOfLine(line), reference.offsetOfLine(line));
+    QCOMPARE(buffer.lineOfOffset(buffer.size()), reference.lineCount() - 1);
 }
 
 void tst_TextSearch::replaceAllGrowsTheTextManyTimesOver_data()
