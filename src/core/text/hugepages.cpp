@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::size_t hugePage = 2 * 1024 * 1024;
-
 std::size_t pageSize()
 {
     static const auto size = std::size_t(sysconf(_SC_PAGESIZE));
@@ -22,7 +20,7 @@ std::size_t roundUp(std::size_t size, std::size_t unit) { return (size + unit - 
 
 void adviseHugePages(const void* data, std::size_t size) noexcept
 {
-    if (size < 2 * hugePage)
+    if (size < 2 * hugePageSize)
         return;
     // madvise takes whole pages; the ones the buffer covers entirely are enough.
     const auto page = std::uintptr_t(pageSize());
@@ -35,19 +33,20 @@ void adviseHugePages(const void* data, std::size_t size) noexcept
 char* mapMemory(std::size_t& size)
 {
     size = roundUp(std::max<std::size_t>(size, 1), pageSize());
-    const bool large = size >= 2 * hugePage;
-    const std::size_t mapped = large ? size + hugePage : size;
+    const bool large = size >= hugePageSize;
+    const std::size_t mapped = large ? size + hugePageSize : size;
     void* address = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (address == MAP_FAILED)
         throw std::bad_alloc();
     auto* start = static_cast<char*>(address);
     if (!large)
         return start;
-    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), hugePage));
+    auto* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), hugePageSize));
     if (aligned > start)
         munmap(start, std::size_t(aligned - start));
     if (aligned + size < start + mapped)
         munmap(aligned + size, std::size_t(start + mapped - (aligned + size)));
-    adviseHugePages(aligned, size);
+    // Aligned, so that every huge page of it may be one, the first too.
+    madvise(aligned, size, MADV_HUGEPAGE);
     return aligned;
 }

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+// A huge page of x86-64, which the kernel backs transparently where it is advised for.
+inline constexpr std::size_t hugePageSize = 2 * 1024 * 1024;
+
 // Asks the kernel to back the memory of a large buffer with huge pages, before the buffer is
 // first written. A 100 MB text otherwise takes 25,000 page faults, which cost more than the
 // work done on it (on our machines 300 ms for 100 MB with small pages, 15 ms with huge ones).
@@ -10,7 +13,8 @@
 void adviseHugePages(const void* data, std::size_t size) noexcept;
 
 // Anonymous memory straight from the kernel rather than the heap: untouched parts of a
-// generous reservation cost nothing, its tail can be given back once the size is known, and a
-// large one starts on a huge page boundary so that all of it can be backed by huge pages.
+// generous reservation cost nothing, its tail can be given back once the size is known, and
+// one of a huge page or more starts on a huge page boundary so that all of it can be backed by
+// huge pages.
 // `size` is rounded up to whole pages. Throws std::bad_alloc.
 char* mapMemory(std::size_t& size);

@@ -85,10 +85,15 @@ void TextBlock::trim() noexcept
 // Every byte becomes at most two, so twice the expected size is reserved: address space only,
 // of which a text with CR LF breaks touches half. Where the system counts address space as
 // memory (strict overcommit) and refuses that, the text's own size will do, grown if need be.
+// A reservation of half a huge page or more is made a whole one: a small page's fault costs
+// some tens of microseconds here, and a text of 1 MB read into small pages took 4-13 ms
+// against 0.6-2.2 ms into a huge one (8.6-19 ms against 3-10.5 ms where the memory had gone
+// back to the host); the trim gives back what the text does not fill.
 TextBlockBuilder::TextBlockBuilder(std::uint64_t size, bool followsSpan) : m_expected(size), m_followsSpan(followsSpan)
 {
+    const std::size_t reserved = std::size_t(2 * size + 2);
     try {
-        m_block = std::make_unique<TextBlock>(std::size_t(2 * size + 2));
+        m_block = std::make_unique<TextBlock>(reserved >= hugePageSize / 2 ? std::max(reserved, hugePageSize) : reserved);
     } catch (const std::bad_alloc&) {
         m_block = std::make_unique<TextBlock>(std::size_t(size + 2));
     }
