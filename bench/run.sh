@@ -128,6 +128,9 @@ ownRuns() {
     local n=$1; shift
     local i line
     for i in $(seq "$n"); do
+        # Each run starts as each cp + sync below does: no file where it saves, nothing left to write.
+        rm -f "$WORK/saved.fxp"
+        sync
         line=$(timeout "$OWN_TIMEOUT" "$@" 2>/dev/null || true)
         echo "$line"
         case $line in *" end") ;; *) break ;; esac
@@ -179,12 +182,13 @@ done
 say "cp + sync of 100 MB (load average $(load_average))"
 copies=()
 for _ in $(seq "$RUNS"); do
+    rm -f "$WORK/copy.fxp"
     sync
     start=$(date +%s.%N)
     cp "$WORK/crlf100.fxp" "$WORK/copy.fxp" && sync
     copies+=("$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN{printf "%.3f", b-a}')")
-    rm -f "$WORK/copy.fxp"
 done
+rm -f "$WORK/copy.fxp"
 COPY=$(median "${copies[@]}")
 
 say "loads in the peers, file on their command line (load average $(load_average))"
