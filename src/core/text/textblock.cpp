@@ -72,9 +72,22 @@ void TextBlock::growTo(std::size_t capacity)
     m_capacity = capacity;
 }
 
+// A block on huge pages keeps its last one whole: given back in part, that page is split into
+// small ones, and each then costs the first job that reads it a fault of its own. A text whose
+// line breaks grow as it loads ends its blocks anywhere (a gigabyte with LF breaks: some 60 MB
+// of small pages, the first count after the load twice the next). The page was taken whole
+// already, so keeping it adds nothing to the peak; a sixteenth of the bytes bounds what stays
+// unused after it.
 void TextBlock::trim() noexcept
 {
-    const std::size_t kept = roundUp(std::max<std::size_t>(std::size_t(m_size), 1), pageSize());
+    const std::size_t used = std::max<std::size_t>(std::size_t(m_size), 1);
+    std::size_t kept = roundUp(used, pageSize());
+    if (m_capacity >= hugePageSize) {
+        const auto start = reinterpret_cast<std::uintptr_t>(m_data);
+        const std::size_t whole = std::min(m_capacity, std::size_t(roundUp(start + used, hugePageSize) - start));
+        if (whole - used <= used / 16)
+            kept = whole;
+    }
     if (kept < m_capacity) {
         munmap(m_data + kept, m_capacity - kept);
         m_capacity = kept;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <tuple>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -84,6 +85,8 @@ private slots:
     void normalisesWhereverThePartsEnd();
     void normalisesWhereverTheSpansEnd_data();
     void normalisesWhereverTheSpansEnd();
+    void keepsTheBytesOfSpansThatGrowAsTheyLoad_data();
+    void keepsTheBytesOfSpansThatGrowAsTheyLoad();
     void aShortSpanEndsTheText();
     void growsForMoreThanExpected();
     void keepsTheBytesWhereTheyWereRead_data();
@@ -361,6 +364,41 @@ void tst_TextBuffer::normalisesWhereverTheSpansEnd()
             for (TextBuffer::Offset at = 0; at <= whole.size(); ++at)
                 QCOMPARE(spread.lineOfOffset(at), whole.lineOfOffset(at));
         }
+    }
+}
+
+void tst_TextBuffer::keepsTheBytesOfSpansThatGrowAsTheyLoad_data()
+{
+    QTest::addColumn<std::uint64_t>("span");
+    QTest::addColumn<int>("lineLength");
+    constexpr std::uint64_t megabyte = 1024 * 1024;
+    // Each span's block ends just short of a huge page, or just past one.
+    QTest::newRow("blocks end just short of a huge page") << 6 * megabyte - 200 * 1024 << 100;
+    QTest::newRow("blocks end just past a huge page") << 4 * megabyte + 100 * 1024 << 1000;
+    QTest::newRow("many breaks") << 3 * megabyte << 10;
+}
+
+// Large spans of a text with LF breaks, each of which grows by a byte a line as it is read:
+// every byte and line is where one read of the whole text puts it, and the text takes edits
+// after its last loaded byte.
+void tst_TextBuffer::keepsTheBytesOfSpansThatGrowAsTheyLoad()
+{
+    QFETCH(std::uint64_t, span);
+    QFETCH(int, lineLength);
+    std::string text;
+    for (std::size_t line = 0; text.size() < 2 * span + span / 2; ++line)
+        text += std::string(std::size_t(lineLength - 1), char('a' + line % 26)) + '\n';
+    const std::string expected = normaliseLineBreaksReference(text);
+    for (const unsigned threads : {1u, 3u}) {
+        TextBuffer buffer;
+        buffer.takeLoaded(TextBuffer::fromBytes(text, Parallelism {threads, span}));
+        QVERIFY(buffer.text() == expected);
+        const TextBuffer::Offset lines = buffer.lineCount();
+        QCOMPARE(lines, TextBuffer::Offset(std::count(text.begin(), text.end(), '\n') + 1));
+        QCOMPARE(buffer.offsetOfLine(lines - 1), TextBuffer::Offset(expected.size()));
+        buffer.insert(buffer.size(), "end");
+        buffer.insert(0, "start");
+        QVERIFY(buffer.text() == "start" + expected + "end");
     }
 }
 
