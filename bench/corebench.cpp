@@ -247,10 +247,21 @@ BENCHMARK(readFile)->Apply(sized);
 
 // --- The text buffer
 
+// One untimed load before a row's timed ones, its memory given back at once: the freed memory
+// stays warm for the next load only for a second or two, so without it a 1 GB row's single
+// pass runs on memory the host has taken back or not, as the row before left it, and the every
+// core and one-thread rows compare unlike states. The floor row gives the cold case.
+template <typename Load>
+void warmUp(Load&& load)
+{
+    benchmark::DoNotOptimize(load());
+}
+
 // Read, normalise and index into a buffer's block: the buffer's whole load.
 void bufferLoad(benchmark::State& state)
 {
     const std::string path = crLfFile(std::size_t(state.range(0)));
+    warmUp([&] { return readEffectsFile(path).size(); });
     for (auto _ : state)
         benchmark::DoNotOptimize(readEffectsFile(path).size());
     setBytes(state, std::size_t(state.range(0)));
@@ -275,6 +286,7 @@ void charsetLoad(benchmark::State& state)
 void bufferLoadOneThread(benchmark::State& state)
 {
     const std::string path = crLfFile(std::size_t(state.range(0)));
+    warmUp([&] { return readEffectsFile(path, nullptr, {}, Parallelism::single()).size(); });
     for (auto _ : state)
         benchmark::DoNotOptimize(readEffectsFile(path, nullptr, {}, Parallelism::single()).size());
     setBytes(state, std::size_t(state.range(0)));

@@ -385,7 +385,7 @@ loadSeconds() { awk -v r="$(coreRate "$1")" -v bytes="${2:-1e9}" 'BEGIN{ if (r==
 par=$(loadSeconds bufferLoad/1000000000/min_time:0.300/real_time)
 one=$(loadSeconds bufferLoadOneThread/1000000000/min_time:0.300/real_time)
 r=$(ratio "$par" "$one")
-row "parallel, $cores cores: 1 GB CR LF read into a buffer (s)" "$par" "$one (one thread)" "$r" "<= 1.5/$cores" \
+row "parallel, $cores cores: 1 GB CR LF read into a buffer, after one untimed load (s)" "$par" "$one (one thread)" "$r" "<= 1.5/$cores" \
     "$(meets "$r" "<=" "$(awk -v n="$cores" 'BEGIN{printf "%.3f", 1.5/n}')")"
 # What no load can beat in this run: fresh memory written, cold (the host had taken it back) and
 # warm (taken again at once), every core against one thread.
