@@ -74,10 +74,10 @@ void TextBlock::growTo(std::size_t capacity)
 
 // A block on huge pages keeps its last one whole: given back in part, that page is split into
 // small ones, and each then costs the first job that reads it a fault of its own. A text whose
-// line breaks grow as it loads ends its blocks anywhere (a gigabyte with LF breaks: some 60 MB
-// of small pages, the first count after the load twice the next). The page was taken whole
+// line breaks grow as it loads ends its blocks anywhere (a gigabyte with LF breaks: some 15 MB
+// of small pages, the first count after the load 1.5-3x the next). The page was taken whole
 // already, so keeping it adds nothing to the peak; a sixteenth of the bytes bounds what stays
-// unused after it.
+// unused after it (that gigabyte: 50 MB).
 void TextBlock::trim() noexcept
 {
     const std::size_t used = std::max<std::size_t>(std::size_t(m_size), 1);
