@@ -249,8 +249,9 @@ BENCHMARK(readFile)->Apply(sized);
 
 // One untimed load before a row's timed ones, its memory given back at once: the freed memory
 // stays warm for the next load only for a second or two, so without it a 1 GB row's single
-// pass runs on memory the host has taken back or not, as the row before left it, and the every
-// core and one-thread rows compare unlike states. The floor row gives the cold case.
+// pass runs on memory the host has taken back or not, as the row before left it, and rows read
+// side by side (every core and one thread, one character set and another) compare unlike
+// states. The floor row gives the cold case.
 template <typename Load>
 void warmUp(Load&& load)
 {
@@ -273,12 +274,12 @@ void charsetLoad(benchmark::State& state)
 {
     const std::size_t size = std::size_t(state.range(0));
     const std::string path = state.range(1) == 0 ? crLfFile(size) : westernFile(size);
-    for (auto _ : state) {
-        if (state.range(1) == 2)
-            benchmark::DoNotOptimize(readEffectsFile(path).size());
-        else
-            benchmark::DoNotOptimize(readEffectsText(path, std::nullopt).loaded.size());
-    }
+    const auto load = [&] {
+        return state.range(1) == 2 ? readEffectsFile(path).size() : readEffectsText(path, std::nullopt).loaded.size();
+    };
+    warmUp(load);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load());
     setBytes(state, size);
 }
 
