@@ -1,6 +1,7 @@
 #include "directwrite.h"
 
 #include "core/exception.h"
+#include "piecewriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,24 +57,18 @@ bool setDirect(int fd, bool direct)
     return flags >= 0 && ::fcntl(fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
 }
 
-FileError streamWriteError(const std::string& path, int error)
+// The first direct write into the empty file, at its start: whether the file system refuses
+// direct writes (EINVAL), told before any byte is in the file, or else how much it took, 0 where
+// it failed otherwise (writePieces then tries again and tells why).
+std::optional<std::size_t> firstWrite(int fd, const char* data, std::size_t size)
 {
-    return FileError(Failure::StreamWrite, path, error);
-}
-
-// All of [data, data + size) at `offset`, resuming where a short write stopped.
-void writeAll(int fd, const char* data, std::size_t size, off_t offset, const std::string& path)
-{
-    while (size > 0) {
-        const ssize_t done = ::pwrite(fd, data, size, offset);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            throw streamWriteError(path, done == 0 ? ENOSPC : errno);
-        data += done;
-        size -= std::size_t(done);
-        offset += done;
-    }
+    ssize_t done;
+    do
+        done = ::pwrite(fd, data, size, 0);
+    while (done < 0 && errno == EINTR);
+    if (done < 0 && errno == EINVAL)
+        return std::nullopt;
+    return done < 0 ? 0 : std::size_t(done);
 }
 
 } // namespace
@@ -87,26 +82,19 @@ std::optional<off_t> writeDirect(int fd, const MadeText& text, const std::string
         return std::nullopt;
     std::size_t filled = 0;
     off_t offset = 0;
-    // A file system may take the flag and refuse the writes (EINVAL): the first one tells,
-    // before any byte is in the file.
     bool refused = false;
     const auto flush = [&] {
+        std::size_t done = 0;
         if (offset == 0) {
-            ssize_t done;
-            do
-                done = ::pwrite(fd, buffer.data(), filled, 0);
-            while (done < 0 && errno == EINTR);
-            if (done < 0 && errno == EINVAL) {
+            const auto first = firstWrite(fd, buffer.data(), filled);
+            if (!first) {
                 refused = true;
                 return;
             }
-            if (done <= 0)
-                throw streamWriteError(path, done == 0 ? ENOSPC : errno);
-            writeAll(fd, buffer.data() + done, filled - std::size_t(done), done, path);
-        } else {
-            writeAll(fd, buffer.data(), filled, offset, path);
+            done = *first;
         }
-        offset += off_t(filled);
+        const std::string_view rest(buffer.data() + done, filled - done);
+        offset = writePieces(fd, std::span(&rest, 1), offset + off_t(done), path);
         filled = 0;
     };
     text([&](std::span<const std::string_view> runs) {
@@ -129,9 +117,9 @@ std::optional<off_t> writeDirect(int fd, const MadeText& text, const std::string
         flush();
     }
     if (!setDirect(fd, false))
-        throw streamWriteError(path, errno);
+        throw FileError(Failure::StreamWrite, path, errno);
     if (refused)
         return std::nullopt;
-    writeAll(fd, buffer.data() + whole, tail, offset, path);
-    return offset + off_t(tail);
+    const std::string_view rest(buffer.data() + whole, tail);
+    return writePieces(fd, std::span(&rest, 1), offset, path);
 }
