@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -44,36 +45,40 @@ void tst_SpanOrder::aTaskWaitsForTheRunningTasksBeforeIt()
     order.waitForEarlier(2);
 }
 
-// Tasks each on a thread of its own, started last first, each waiting for those before it as a
-// scan far past its span's end does, and some ending in a throw: every one of them ends.
+// Tasks taken by two threads, fewer than the spans, last first as well as first first, as a
+// pool may take them: each waits for those before it as a scan far past its span's end does,
+// and some end in a throw. Every one of them ends; a wait for a task that has not started yet
+// would hold both threads for good.
 void tst_SpanOrder::tasksStartingInAnyOrderAllEnd()
 {
     constexpr std::size_t spans = 16;
+    constexpr std::size_t threads = 2;
     for (const bool reversed : {true, false}) {
         SpanOrder order(spans);
-        std::vector<std::future<void>> tasks(spans);
-        for (std::size_t started = 0; started < spans; ++started) {
-            const std::size_t span = reversed ? spans - 1 - started : started;
-            tasks[span] = std::async(std::launch::async, [&order, span] {
-                const SpanOrder::Task task(&order, span);
-                order.waitForEarlier(span);
-                if (span % 5 == 2)
-                    throw std::runtime_error("the scan failed");
-                order.waitForEarlier(span);
-            });
-        }
-        for (std::size_t span = 0; span < spans; ++span) {
-            QCOMPARE(tasks[span].wait_for(forGood), std::future_status::ready);
-            const auto outcome = [&] {
+        std::atomic<std::size_t> taken {0};
+        std::vector<std::string> outcomes(spans);
+        const auto work = [&] {
+            for (std::size_t next; (next = taken++) < spans;) {
+                const std::size_t span = reversed ? spans - 1 - next : next;
                 try {
-                    tasks[span].get();
-                    return std::string("ended");
+                    const SpanOrder::Task task(&order, span);
+                    order.waitForEarlier(span);
+                    if (span % 5 == 2)
+                        throw std::runtime_error("the scan failed");
+                    order.waitForEarlier(span);
+                    outcomes[span] = "ended";
                 } catch (const std::runtime_error&) {
-                    return std::string("thrown");
+                    outcomes[span] = "thrown";
                 }
-            };
-            QCOMPARE(outcome(), std::string(span % 5 == 2 ? "thrown" : "ended"));
-        }
+            }
+        };
+        std::vector<std::future<void>> pool;
+        for (std::size_t i = 0; i < threads; ++i)
+            pool.push_back(std::async(std::launch::async, work));
+        for (std::future<void>& thread : pool)
+            QCOMPARE(thread.wait_for(forGood), std::future_status::ready);
+        for (std::size_t span = 0; span < spans; ++span)
+            QCOMPARE(outcomes[span], std::string(span % 5 == 2 ? "thrown" : "ended"));
     }
 }
 
