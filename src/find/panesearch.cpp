@@ -13,11 +13,11 @@
 #include "gotolinedialog.h"
 #include "groupednumber.h"
 #include "searcherrortext.h"
-#include "textpane/backgroundload.h"
-#include "textpane/shortcuttext.h"
+#include "document/backgroundload.h"
+#include "controls/shortcuttext.h"
 #include "textpane/textpane.h"
-#include "textpane/utf16units.h"
-#include "textpane/unheldcharacter.h"
+#include "document/utf16units.h"
+#include "document/unheldcharacter.h"
 
 namespace {
 

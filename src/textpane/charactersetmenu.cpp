@@ -8,7 +8,7 @@
 
 #include "core/charactersets.h"
 #include "core/textcodec.h"
-#include "textpane/unheldcharacter.h"
+#include "document/unheldcharacter.h"
 
 namespace {
 

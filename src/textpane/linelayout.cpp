@@ -1,5 +1,5 @@
 #include "linelayout.h"
-#include "textpane/utf16units.h"
+#include "document/utf16units.h"
 
 #include <algorithm>
 #include <string>

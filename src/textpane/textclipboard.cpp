@@ -1,5 +1,5 @@
 #include "textclipboard.h"
-#include "textpane/utf16units.h"
+#include "document/utf16units.h"
 
 #include <QMimeData>
 

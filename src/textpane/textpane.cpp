@@ -19,8 +19,8 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 
-#include "textpane/backgroundload.h"
-#include "textpane/utf16units.h"
+#include "document/backgroundload.h"
+#include "document/utf16units.h"
 #include "caretblink.h"
 #include "caretnote.h"
 #include "panecursor.h"
@@ -33,7 +33,7 @@
 #include "textdrop.h"
 #include "textpanemenu.h"
 #include "typedtext.h"
-#include "textpane/unheldcharacter.h"
+#include "document/unheldcharacter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "textpaneaccessible.h"
-#include "textpane/utf16units.h"
+#include "document/utf16units.h"
 #include "textpane/textpaneaccessibility.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include "core/linebreaks.h"
 #include "showableunits.h"
 #include "core/textcodec.h"
-#include "textpane/unheldcharacter.h"
+#include "document/unheldcharacter.h"
 #include "textpane/textpane.h"
 
 namespace {

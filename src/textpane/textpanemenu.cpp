@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "textclipboard.h"
-#include "textpane/shortcuttext.h"
+#include "controls/shortcuttext.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "textpane/backgroundload.h"
+#include "document/backgroundload.h"
 #include "core/effectsfile.h"
 #include "core/effectstext.h"
 #include "core/exception.h"

@@ -23,9 +23,9 @@
 #include "core/textcodec.h"
 #include "controls/progressbox.h"
 #include "shell/application.h"
-#include "textpane/backgroundload.h"
+#include "document/backgroundload.h"
 #include "textpane/textpane.h"
-#include "textpane/unheldcharacter.h"
+#include "document/unheldcharacter.h"
 #include "tform1.h"
 #include "panetext.h"
 

@@ -1,4 +1,4 @@
-#include "textpane/unheldcharacter.h"
+#include "document/unheldcharacter.h"
 
 #include <QChar>
 #include <QCoreApplication>

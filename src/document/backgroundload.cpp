@@ -1,4 +1,4 @@
-#include "textpane/backgroundload.h"
+#include "document/backgroundload.h"
 
 #include <chrono>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "textpane/shortcuttext.h"
+#include "controls/shortcuttext.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
