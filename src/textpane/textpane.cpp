@@ -143,6 +143,7 @@ bool TextPane::caretShown() const
 void TextPane::setText(const QString& text)
 {
     takeLoaded(TextBuffer::fromBytes(m_codec.encode(utf16Units(text))));
+    m_marked = false;
 }
 
 bool TextPane::loadFromFile(const QString& path)
@@ -155,6 +156,7 @@ bool TextPane::loadFromFile(const std::string& path)
     EffectsText read = loadEffectsText(path, m_loadCodec, window());
     const bool whole = !read.loaded.truncated();
     replaceText(std::move(read.loaded));
+    m_marked = read.marked;
     setCodec(read.codec);
     tellCodec(read.lookalike);
     return whole;
@@ -176,7 +178,7 @@ void TextPane::tellCodec(const std::string& lookalike)
 
 void TextPane::saveToFile(const QString& path) const
 {
-    writeEffectsText(fileSystemPath(path), m_buffer, m_codec);
+    writeEffectsText(fileSystemPath(path), m_buffer, m_codec, m_marked);
 }
 
 void TextPane::replaceText(TextBuffer::Loaded loaded)

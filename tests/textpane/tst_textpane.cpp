@@ -95,6 +95,8 @@ private slots:
     void switchingTheSetKeepsBytesHistoryAndCaret();
     void insertsInTheTextsSet_data();
     void insertsInTheTextsSet();
+    void theFilesMarkStaysFirst_data();
+    void theFilesMarkStaysFirst();
 
 private:
     void show(const QByteArray& text, QSize size = QSize(300, 200));
@@ -1117,6 +1119,51 @@ void tst_TextPane::switchingTheSetKeepsBytesHistoryAndCaret()
     QVERIFY(!m_pane->buffer().canUndo());
     m_pane->redo();
     QCOMPARE(bytes(m_pane->buffer().text()), typed);
+}
+
+void tst_TextPane::theFilesMarkStaysFirst_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray utf16("\xff\xfe" "q\0\r\0\n\0", 8);
+    const QByteArray utf8("\xef\xbb\xbf" "q\r\n");
+    QTest::newRow("UTF-16LE, typed at the head") << utf16 << QStringList{"Ctrl+End", "Ctrl+Home", "type:Z"}
+                                                 << QByteArray("\xff\xfe" "Z\0q\0\r\0\n\0", 10);
+    QTest::newRow("UTF-16LE, Delete at the head") << utf16 << QStringList{"Ctrl+Home", "Delete"}
+                                                  << QByteArray("\xff\xfe\r\0\n\0", 6);
+    QTest::newRow("UTF-16LE, Backspace at the head") << utf16 << QStringList{"Ctrl+Home", "Backspace", "Backspace"} << utf16;
+    QTest::newRow("UTF-16LE, all typed over") << utf16 << QStringList{"Ctrl+A", "type:x"} << QByteArray("\xff\xfe" "x\0", 4);
+    QTest::newRow("UTF-8, typed at the head") << utf8 << QStringList{"Ctrl+Home", "type:Z"}
+                                              << QByteArray("\xef\xbb\xbf" "Zq\r\n");
+    QTest::newRow("UTF-8, all deleted") << utf8 << QStringList{"Ctrl+A", "Delete"} << QByteArray("\xef\xbb\xbf");
+}
+
+// A file's byte-order mark is no character of its text: no key reaches it, a copy does not
+// hold it, and the save writes it first.
+void tst_TextPane::theFilesMarkStaysFirst()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("marked.fxp"));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(file);
+    written.close();
+    show("");
+    QVERIFY(m_pane->loadFromFile(path));
+    m_pane->selectAll();
+    m_pane->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("q\n"));
+    for (const QString& key : keys)
+        press(*m_pane, key);
+    m_pane->saveToFile(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), saved);
 }
 
 void tst_TextPane::insertsInTheTextsSet_data()

@@ -351,13 +351,14 @@ TextBuffer::Loaded readEffectsFile(const std::string& path, const std::atomic<bo
 
 TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::atomic<bool>* cancelled,
                                    const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress,
-                                   const Parallelism& parallelism)
+                                   const Parallelism& parallelism, std::uint64_t from)
 {
-    const auto readSpan = [&reader](TextBuffer::Offset at, char* into, std::size_t room) {
-        return reader.readAt(at, into, room);
+    from = std::min(from, reader.size());
+    const std::uint64_t size = reader.size() - from;
+    const auto readSpan = [&reader, from](TextBuffer::Offset at, char* into, std::size_t room) {
+        return reader.readAt(from + at, into, room);
     };
-    TextBuffer::Loaded loaded =
-        TextBuffer::fromSpans(reader.size(), readSpan, cancelled, progress, parallelism.forLoadOf(reader.size()));
+    TextBuffer::Loaded loaded = TextBuffer::fromSpans(size, readSpan, cancelled, progress, parallelism.forLoadOf(size));
     if (reader.grew())
         loaded.markTruncated();
     return loaded;

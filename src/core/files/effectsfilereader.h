@@ -51,7 +51,8 @@ private:
     std::string m_whole;
 };
 
-// readEffectsFile of the file `reader` has open.
+// readEffectsFile of the file `reader` has open, its text starting `from` bytes into it (after
+// a byte-order mark).
 TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::atomic<bool>* cancelled = nullptr,
                                    const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {},
-                                   const Parallelism& parallelism = {});
+                                   const Parallelism& parallelism = {}, std::uint64_t from = 0);

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // A byte-order mark is at most four bytes.
 constexpr std::size_t headSize = 4;
+constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t decodedPart = 1024 * 1024;
 // How much of a UTF-16 or UTF-32 text a save encodes before it writes it.
 constexpr std::size_t encodedPart = 1024 * 1024;
@@ -58,21 +60,23 @@ Parallelism decodedSpans(const Parallelism& parallelism, std::uint64_t size, Uni
 // A UTF-16 or UTF-32 text decoded span by span on every core, each span into a block of its
 // own, as an 8-bit one is read; what the units beside a span's ends say of its surrogates is
 // read with it, so that the text is what one decoder of the whole file makes of it.
-TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form, const std::atomic<bool>* cancelled,
-                               const Progress& progress, const Parallelism& parallelism)
+// The text starts `from` bytes into the file, after its byte-order mark.
+TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, std::uint64_t from, UnicodeForm form,
+                               const std::atomic<bool>* cancelled, const Progress& progress, const Parallelism& parallelism)
 {
-    const std::uint64_t size = reader.size();
+    const std::uint64_t size = reader.size() - from;
     const std::size_t unit = UnicodeDecoder::unitSize(form);
     const auto decodeSpan = [&](std::uint64_t start, std::uint64_t end, TextBuffer::SpanSink& sink) {
         UnicodeDecoder decoder(form);
         if (start > 0)
-            decoder.startAfter(unitAt(reader, start - unit, unit));
+            decoder.startAfter(unitAt(reader, from + start - unit, unit));
         std::string part(std::size_t(std::min<std::uint64_t>(decodedPart, end - start)), '\0');
         std::string decoded;
         std::uint64_t at = start;
         while (at < end) {
             sink.checkCancelled();
-            const std::size_t count = reader.readAt(at, part.data(), std::size_t(std::min<std::uint64_t>(part.size(), end - at)));
+            const std::size_t count =
+                reader.readAt(from + at, part.data(), std::size_t(std::min<std::uint64_t>(part.size(), end - at)));
             if (count == 0)
                 break;
             decoded.clear();
@@ -83,7 +87,7 @@ TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form
         }
         decoded.clear();
         if (at == end && end < size)
-            decoder.finishBefore(unitAt(reader, end, unit), decoded);
+            decoder.finishBefore(unitAt(reader, from + end, unit), decoded);
         else
             decoder.finish(decoded);
         sink.append(decoded);
@@ -95,11 +99,11 @@ TextBuffer::Loaded readDecoded(const EffectsFileReader& reader, UnicodeForm form
 // The text encoded in `form` a part at a time as it is written, so that a save holds a part of
 // the encoded text, not all of it beside the text itself. A character cut between two pieces
 // waits in the encoder for the rest of it.
-MadeText encodedText(const TextBuffer& text, UnicodeForm form)
+MadeText encodedText(const TextBuffer& text, UnicodeForm form, std::string_view mark)
 {
-    return [&text, form](const RunWriter& write) {
+    return [&text, form, mark](const RunWriter& write) {
         UnicodeEncoder encoder(form);
-        std::string encoded;
+        std::string encoded(mark);
         const auto hand = [&] {
             const std::string_view run = encoded;
             write({&run, 1});
@@ -123,6 +127,21 @@ MadeText encodedText(const TextBuffer& text, UnicodeForm form)
 
 } // namespace
 
+std::string_view byteOrderMark(const TextCodec& codec)
+{
+    if (const std::optional<UnicodeForm> form = codec.fileForm()) {
+        switch (*form) {
+        case UnicodeForm::Utf16LE: return {"\xFF\xFE", 2};
+        case UnicodeForm::Utf16BE: return {"\xFE\xFF", 2};
+        case UnicodeForm::Utf32LE: return {"\xFF\xFE\0\0", 4};
+        case UnicodeForm::Utf32BE: return {"\0\0\xFE\xFF", 4};
+        }
+    }
+    if (codec == TextCodec("UTF-8"))
+        return utf8Mark;
+    return {};
+}
+
 EffectsText readEffectsText(const std::string& path, const std::optional<TextCodec>& chosen,
                             const std::atomic<bool>* cancelled, const Progress& progress,
                             const Parallelism& parallelism)
@@ -133,10 +152,17 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
     if (!codec) {
         if (const std::optional<UnicodeForm> form = markedForm(head))
             codec = TextCodec(unicodeFormName(*form));
+        else if (head.starts_with(utf8Mark))
+            codec = TextCodec("UTF-8");
     }
     EffectsText text{TextBuffer::Loaded(), codec.value_or(TextCodec("UTF-8")), {}};
+    // Only the mark of the set the text is read in is the file's: read in another set, its bytes
+    // are text like any other.
+    const std::string_view mark = codec ? byteOrderMark(*codec) : std::string_view();
+    text.marked = !mark.empty() && head.starts_with(mark);
+    const std::uint64_t from = text.marked ? mark.size() : 0;
     if (codec && codec->fileForm()) {
-        text.loaded = readDecoded(reader, *codec->fileForm(), cancelled, progress, parallelism);
+        text.loaded = readDecoded(reader, from, *codec->fileForm(), cancelled, progress, parallelism);
         if (reader.grew())
             text.loaded.markTruncated();
         return text;
@@ -153,7 +179,7 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
         };
         guess = std::async(std::launch::async | std::launch::deferred, guessSet);
     }
-    text.loaded = readEffectsFile(reader, cancelled, progress, parallelism);
+    text.loaded = readEffectsFile(reader, cancelled, progress, parallelism, from);
     if (guess.valid()) {
         CharacterSetGuess guessed = guess.get();
         text.codec = std::move(guessed.codec);
@@ -162,10 +188,21 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
     return text;
 }
 
-void writeEffectsText(const std::string& path, const TextBuffer& text, const TextCodec& codec)
+void writeEffectsText(const std::string& path, const TextBuffer& text, const TextCodec& codec, bool marked)
 {
-    if (const std::optional<UnicodeForm> form = codec.fileForm())
-        writeEffectsFile(path, encodedText(text, *form));
-    else
+    const std::string_view mark = marked ? byteOrderMark(codec) : std::string_view();
+    if (const std::optional<UnicodeForm> form = codec.fileForm()) {
+        writeEffectsFile(path, encodedText(text, *form, mark));
+        return;
+    }
+    if (mark.empty()) {
         writeEffectsFile(path, text);
+        return;
+    }
+    std::vector<std::string_view> pieces{mark};
+    text.forEachPiece(0, text.size(), [&](std::string_view piece) {
+        pieces.push_back(piece);
+        return true;
+    });
+    writeEffectsFile(path, pieces);
 }

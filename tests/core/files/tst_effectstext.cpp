@@ -331,24 +331,34 @@ void tst_EffectsText::readsInTheSetItsBytesTell_data()
     QTest::addColumn<QString>("chosen");   // empty: none
     QTest::addColumn<QString>("charset");
     QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<bool>("marked");
 
     const QByteArray german("Name=Gr\xfcner Schein \x96 \x84Stra\xdf" "e\x93 5 \x80\r\nDie Gr\xf6\xdf" "e der \xc4pfel "
                             "\xfc" "bertrifft alle Erwartungen, sch\xf6ne Gr\xfc\xdf" "e aus M\xfcnchen.\r\n");
-    QTest::newRow("Windows-1252") << german << "" << "WINDOWS-1252" << german;
-    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbcn\n") << "" << "UTF-8" << QByteArray("Gr\xc3\xbcn\r\n");
+    QTest::newRow("Windows-1252") << german << "" << "WINDOWS-1252" << german << false;
+    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xbcn\n") << "" << "UTF-8" << QByteArray("Gr\xc3\xbcn\r\n") << false;
+    // The mark is the file's: the text starts after it.
+    QTest::newRow("UTF-8 by its mark") << QByteArray("\xef\xbb\xbfGr\xc3\xbcn\n") << "" << "UTF-8"
+                                       << QByteArray("Gr\xc3\xbcn\r\n") << true;
     QTest::newRow("UTF-16LE by its mark") << QByteArray("\xff\xfe" "a\0\n\0\xfc\0", 8) << "" << "UTF-16LE"
-                                          << QByteArray("\xef\xbb\xbf" "a\r\n\xc3\xbc");
+                                          << QByteArray("a\r\n\xc3\xbc") << true;
     QTest::newRow("UTF-16BE by its mark") << QByteArray("\xfe\xff\0a\0\r\0\n", 8) << "" << "UTF-16BE"
-                                          << QByteArray("\xef\xbb\xbf" "a\r\n");
+                                          << QByteArray("a\r\n") << true;
     QTest::newRow("UTF-32LE by its mark") << QByteArray("\xff\xfe\0\0" "a\0\0\0", 8) << "" << "UTF-32LE"
-                                          << QByteArray("\xef\xbb\xbf" "a");
+                                          << QByteArray("a") << true;
     QTest::newRow("UTF-32BE by its mark") << QByteArray("\0\0\xfe\xff\0\0\0a", 8) << "" << "UTF-32BE"
-                                          << QByteArray("\xef\xbb\xbf" "a");
-    QTest::newRow("a mark alone") << QByteArray("\xff\xfe") << "" << "UTF-16LE" << QByteArray("\xef\xbb\xbf");
-    QTest::newRow("a chosen set wins over the bytes") << german << "WINDOWS-1251" << "WINDOWS-1251" << german;
+                                          << QByteArray("a") << true;
+    QTest::newRow("a mark alone") << QByteArray("\xff\xfe") << "" << "UTF-16LE" << QByteArray() << true;
+    // A second mark is a character of the text.
+    QTest::newRow("two marks") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << "" << "UTF-8" << QByteArray("\xef\xbb\xbf")
+                               << true;
+    QTest::newRow("a chosen set wins over the bytes") << german << "WINDOWS-1251" << "WINDOWS-1251" << german << false;
     QTest::newRow("over a mark too") << QByteArray("\xff\xfe" "a\0", 4) << "WINDOWS-1252" << "WINDOWS-1252"
-                                     << QByteArray("\xff\xfe" "a\0", 4);
-    QTest::newRow("a chosen UTF-16 without a mark") << QByteArray("a\0b\0", 4) << "UTF-16LE" << "UTF-16LE" << QByteArray("ab");
+                                     << QByteArray("\xff\xfe" "a\0", 4) << false;
+    QTest::newRow("a chosen set's own mark") << QByteArray("\xef\xbb\xbf" "a") << "UTF-8" << "UTF-8" << QByteArray("a")
+                                             << true;
+    QTest::newRow("a chosen UTF-16 without a mark") << QByteArray("a\0b\0", 4) << "UTF-16LE" << "UTF-16LE"
+                                                    << QByteArray("ab") << false;
 }
 
 // The set comes with the text: a mark, the guess from the bytes, or the set chosen.
@@ -358,12 +368,14 @@ void tst_EffectsText::readsInTheSetItsBytesTell()
     QFETCH(QString, chosen);
     QFETCH(QString, charset);
     QFETCH(QByteArray, held);
+    QFETCH(bool, marked);
     QTemporaryDir dir;
     const QString path = dir.filePath("effects.fxp");
     writeFile(path, file);
     const std::optional<TextCodec> codec = chosen.isEmpty() ? std::nullopt : TextCodec::find(chosen.toStdString());
     EffectsText read = readEffectsText(path.toStdString(), codec);
     QCOMPARE(QString::fromStdString(read.codec.charsetName()), charset);
+    QCOMPARE(read.marked, marked);
     TextBuffer text;
     text.takeLoaded(std::move(read.loaded));
     QCOMPARE(arrayOf(text.text()), held);
@@ -385,6 +397,8 @@ void tst_EffectsText::unicodeTextsComeBackInTheirOwnForm_data()
     QTest::newRow("UTF-16BE lone breaks") << QByteArray("\xfe\xff\0\n", 4) << QByteArray("\xfe\xff\0\r\0\n", 6);
     QTest::newRow("UTF-32LE lone break") << QByteArray("\xff\xfe\0\0\n\0\0\0", 8)
                                          << QByteArray("\xff\xfe\0\0\r\0\0\0\n\0\0\0", 12);
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xef\xbb\xbf" "a\nb") << QByteArray("\xef\xbb\xbf" "a\r\nb");
+    QTest::newRow("UTF-16LE without a mark, chosen") << QByteArray("a\0\n\0", 4) << QByteArray("a\0\r\0\n\0", 6);
 }
 
 void tst_EffectsText::unicodeTextsComeBackInTheirOwnForm()
@@ -394,11 +408,14 @@ void tst_EffectsText::unicodeTextsComeBackInTheirOwnForm()
     QTemporaryDir dir;
     const QString path = dir.filePath("effects.fxp");
     writeFile(path, file);
-    EffectsText read = readEffectsText(path.toStdString(), std::nullopt);
+    // A file without a mark names its form; one with a mark tells it.
+    const std::optional<TextCodec> chosen =
+        QByteArray(QTest::currentDataTag()).contains("chosen") ? TextCodec::find("UTF-16LE") : std::nullopt;
+    EffectsText read = readEffectsText(path.toStdString(), chosen);
     TextBuffer text;
     text.takeLoaded(std::move(read.loaded));
     const QString copy = dir.filePath("copy.fxp");
-    writeEffectsText(copy.toStdString(), text, read.codec);
+    writeEffectsText(copy.toStdString(), text, read.codec, read.marked);
     QCOMPARE(contentsOf(copy), saved);
 }
 
@@ -412,8 +429,13 @@ void tst_EffectsText::editsAreWrittenInTheTextsSet()
     TextBuffer text;
     text.takeLoaded(std::move(read.loaded));
     text.insert(text.size(), read.codec.encode(u"\u00fc\u20ac"), Kind::Typing);
-    writeEffectsText(path.toStdString(), text, read.codec);
-    QCOMPARE(contentsOf(path), QByteArray("\xff\xfe" "a\0\xfc\0\xac\x20", 8));
+    // At the head of the text, an edit lands after the file's mark.
+    text.insert(0, read.codec.encode(u"Z"), Kind::Other);
+    writeEffectsText(path.toStdString(), text, read.codec, read.marked);
+    QCOMPARE(contentsOf(path), QByteArray("\xff\xfe" "Z\0a\0\xfc\0\xac\x20", 10));
+    text.remove(0, text.size());
+    writeEffectsText(path.toStdString(), text, read.codec, read.marked);
+    QCOMPARE(contentsOf(path), QByteArray("\xff\xfe"));
 
     const TextCodec western = *TextCodec::find("WINDOWS-1252");
     text.takeLoaded(TextBuffer::fromBytes("Gr\xfcn"));
@@ -513,7 +535,10 @@ void tst_EffectsText::aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut()
     const QTemporaryDir folder;
     const QString path = folder.filePath("unicode.fxp");
     writeFile(path, file);
-    const std::string expected = decodedWhole(*unicodeFormNamed(form.toStdString()), file);
+    // The mark of a file that has one is left out of its text.
+    const UnicodeForm unicodeForm = *unicodeFormNamed(form.toStdString());
+    const std::string expected =
+        decodedWhole(unicodeForm, chosen ? file : file.mid(qsizetype(UnicodeDecoder::unitSize(unicodeForm))));
     const std::optional<TextCodec> codec = chosen ? std::optional<TextCodec>(TextCodec(form.toStdString())) : std::nullopt;
     for (std::uint64_t spanSize = 1; spanSize <= std::uint64_t(file.size()); ++spanSize) {
         for (const unsigned threads : {1u, 4u}) {
@@ -559,11 +584,12 @@ void tst_EffectsText::aLargeUnicodeTextIsReadOnEveryCore()
     EffectsText read = readEffectsText(path.toStdString(), std::nullopt, nullptr, noteReader, Parallelism {4, 64 * 1024});
     QCOMPARE(read.codec.charsetName(), std::string("UTF-16BE"));
     QVERIFY2(readers.size() > 1, "read on one thread");
-    QCOMPARE(lastDone, Offset(file.size()));
-    QCOMPARE(totals, std::set<Offset> {Offset(file.size())});
+    // The text's bytes, after the file's mark.
+    QCOMPARE(lastDone, Offset(file.size() - 2));
+    QCOMPARE(totals, std::set<Offset> {Offset(file.size() - 2)});
     TextBuffer text;
     text.takeLoaded(std::move(read.loaded));
-    QVERIFY(holdsTheText(text, decodedWhole(UnicodeForm::Utf16BE, file)));
+    QVERIFY(holdsTheText(text, decodedWhole(UnicodeForm::Utf16BE, file.mid(2))));
 
     std::atomic<bool> cancelled = true;
     QVERIFY_THROWS_EXCEPTION(EAbort, readEffectsText(path.toStdString(), std::nullopt, &cancelled));

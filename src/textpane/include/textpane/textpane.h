@@ -198,6 +198,9 @@ private:
     void tellCodec(const std::string& lookalike);
 
     TextCodec m_codec;
+    // The file began with its set's byte-order mark, which the text does not hold: the save
+    // writes it first.
+    bool m_marked = false;
     std::optional<TextCodec> m_loadCodec;
     TextBuffer m_buffer;
     // The undo steps that wrote the text in another set, with the sets before and after.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
@@ -17,10 +18,19 @@ struct EffectsText {
     TextCodec codec;
     // A set of several bytes a character that the text looks like, but is not read in.
     std::string lookalike;
+    // The file begins with the byte-order mark of the set it is read in. The mark is the file's,
+    // not the text's: the text starts after it, so that no edit, caret motion or copy reaches
+    // it, and a save writes it first again.
+    bool marked = false;
 };
 
+// The byte-order mark a file in `codec`'s set may begin with: UTF-8's, and UTF-16's and
+// UTF-32's in their byte order; empty for every other set.
+std::string_view byteOrderMark(const TextCodec& codec);
+
 // Reads the file at `path` in `chosen`, or where none is chosen in the set its bytes tell: a
-// byte-order mark of UTF-16 or UTF-32 first, then CharacterSetSampler's guess, with the locale's
+// byte-order mark of UTF-8, UTF-16 or UTF-32 first (a mark of the set read in is left out of
+// the text and told by `marked`), then CharacterSetSampler's guess, with the locale's
 // set and the user's language for what the bytes leave open. Every text is read span by span
 // on `parallelism`'s cores: an 8-bit or UTF-8 one byte for byte, its set guessed from a sample
 // read before it; a UTF-16 or UTF-32 one decoded span by span. Throws as readEffectsFile does.
@@ -30,5 +40,6 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
                             const Parallelism& parallelism = {});
 
 // The text written to `path` in its codec's file form: byte for byte for every set but UTF-16
-// and UTF-32, which are encoded first. Throws as writeEffectsFile does, which it writes through.
-void writeEffectsText(const std::string& path, const TextBuffer& text, const TextCodec& codec);
+// and UTF-32, which are encoded first; `marked`, the set's byte-order mark before it. Throws as
+// writeEffectsFile does, which it writes through.
+void writeEffectsText(const std::string& path, const TextBuffer& text, const TextCodec& codec, bool marked = false);

@@ -18,8 +18,9 @@
 //   three-byte form of a code point below U+0100 (E0 80..83 80..BF), which UTF-8 forbids.
 // Any other byte that is no UTF-8 (one pasted from a text of another set) is written as the
 // lone surrogate U+DC00 + byte, as Python's surrogateescape would.
-// A byte-order mark is U+FEFF at the head of the text like any other character: it comes back
-// where it was, and a text without one is written without one.
+// A byte-order mark that begins the file is the file's, not the text's: the file's roads leave
+// it out of the text and write it first again (see EffectsText). A U+FEFF anywhere else is a
+// character like any other.
 enum class UnicodeForm { Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 
 // The form named so ("UTF-16LE"; any case, with or without the hyphen), if it is one.
