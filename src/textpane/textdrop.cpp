@@ -9,11 +9,13 @@ bool isDroppedText(const QMimeData* data)
     return data && !data->hasUrls() && clipboardHasText(data);
 }
 
-Qt::DropAction textDropAction(bool fromThisPane, Qt::KeyboardModifiers modifiers, Qt::DropActions possible,
-                              Qt::DropAction proposed)
+Qt::DropAction textDropAction(bool fromThisPane, bool held, Qt::KeyboardModifiers modifiers,
+                              Qt::DropActions possible, Qt::DropAction proposed)
 {
     if (fromThisPane)
         return modifiers & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction;
+    if (!held)
+        return possible & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction;
     if ((proposed == Qt::CopyAction || proposed == Qt::MoveAction) && (possible & proposed))
         return proposed;
     if (possible & Qt::CopyAction)

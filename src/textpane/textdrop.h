@@ -24,9 +24,12 @@ bool isDroppedText(const QMimeData* data);
 
 // The action of a drag over the pane: the pane's own selection moves, or is copied with Ctrl
 // held, as in Qt's text fields; another program's text is taken as that program offers it, a
-// copy where it may be.
-Qt::DropAction textDropAction(bool fromThisPane, Qt::KeyboardModifiers modifiers, Qt::DropActions possible,
-                              Qt::DropAction proposed);
+// copy where it may be. A text with a character the pane's set cannot hold (`held` false) is
+// answered as a copy, never a move: its drop is refused with a note, and a program whose text
+// it is learns the action from this answer, not from the drop, so that a move would take the
+// text from it.
+Qt::DropAction textDropAction(bool fromThisPane, bool held, Qt::KeyboardModifiers modifiers,
+                              Qt::DropActions possible, Qt::DropAction proposed);
 
 // Bytes inserted at `at`.
 TextDrop insertedAt(TextBuffer::Offset at, std::string bytes);

@@ -1035,8 +1035,8 @@ std::optional<TextPane::Offset> TextPane::dropPoint(QDropEvent* event)
 {
     if (!isDroppedText(event->mimeData()))
         return std::nullopt;
-    const Qt::DropAction action = textDropAction(event->source() == this, event->modifiers(), event->possibleActions(),
-                                                 event->proposedAction());
+    const Qt::DropAction action = textDropAction(event->source() == this, m_dropHeld, event->modifiers(),
+                                                 event->possibleActions(), event->proposedAction());
     if (action == Qt::IgnoreAction)
         return std::nullopt;
     event->setDropAction(action);
@@ -1045,6 +1045,11 @@ std::optional<TextPane::Offset> TextPane::dropPoint(QDropEvent* event)
 
 void TextPane::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Read once a drag, as its text may be large and come from another program.
+    const QMimeData* data = event->mimeData();
+    const std::optional<ClipboardPaste> pasted =
+        event->source() != this && isDroppedText(data) ? pasteFromClipboard(*data, m_codec) : std::nullopt;
+    m_dropHeld = !(pasted && pasted->unheld);
     dragMoveEvent(event);
 }
 
@@ -1084,8 +1089,13 @@ void TextPane::dropEvent(QDropEvent* event)
     viewport()->update();
     const std::optional<Offset> at = dropPoint(event);
     const std::optional<std::string> bytes = at ? pastedBytes(event->mimeData()) : std::nullopt;
-    if (!bytes) {
+    // A refused drop is no move: the text stays where it came from.
+    const auto refuse = [event] {
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
+    };
+    if (!bytes) {
+        refuse();
         return;
     }
     const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
@@ -1093,7 +1103,7 @@ void TextPane::dropEvent(QDropEvent* event)
                                                   : insertedAt(*at, *bytes);
     if (!drop) {
         // Onto the dragged text itself: nothing moves.
-        event->ignore();
+        refuse();
         return;
     }
     m_buffer.breakUndoGroup();

@@ -90,6 +90,7 @@ private slots:
     void dropInsertsTextAtThePoint_data();
     void dropInsertsTextAtThePoint();
     void dragHeldAtTheBottomScrolls();
+    void aDropTheTargetRefusesIsNoMove();
     void movingTheSelection_data();
     void movingTheSelection();
     void switchingTheSetKeepsBytesHistoryAndCaret();
@@ -968,6 +969,60 @@ void tst_TextPane::dragHeldAtTheBottomScrolls()
     QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     QCOMPARE(m_pane->buffer().byteAt(at), 'x');
+}
+
+// The selection of one pane dragged, a move, into a second one (as in a second window) whose set
+// cannot hold it: the target refuses the drop with its note and answers it as no action, and the
+// text stays in the source. Between two programs the source takes the action from the target's
+// answer to the drag over it, not from the drop, so that answer is never a move either.
+void tst_TextPane::aDropTheTargetRefusesIsNoMove()
+{
+    show("one \xce\xa9 two");
+    m_pane->setSelection(4, 6);
+    TextPane target(TextCodec("WINDOWS-1252"));
+    target.replaceText(TextBuffer::fromBytes("abc"));
+    target.resize(300, 200);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+
+    const std::unique_ptr<QMimeData> mime = clipboardData(m_pane->selectedText(), m_pane->codec());
+    const QPoint at = target.characterRect(1).center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    // A drag of a selection proposes a move; Shift has Qt propose one here.
+    QDragEnterEvent enter(at, offered, mime.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(target.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(at, offered, mime.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target.viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, offered, mime.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target.viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+
+    QCOMPARE(bytes(target.buffer().text()), QByteArray("abc"));
+    auto* note = target.findChild<CaretNote*>();
+    QVERIFY(note);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QString::fromUtf8("The character \u201c\u03a9\u201d (U+03A9) is not in the character set WINDOWS-1252."));
+    QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("one \xce\xa9 two"));
+    QCOMPARE(m_pane->anchorPosition(), Offset(4));
+    QCOMPARE(m_pane->cursorPosition(), Offset(6));
+
+    // A text the target holds still moves as proposed.
+    m_pane->setSelection(0, 3);
+    const std::unique_ptr<QMimeData> held = clipboardData(m_pane->selectedText(), m_pane->codec());
+    QDragEnterEvent heldEnter(at, offered, held.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target.viewport(), &heldEnter);
+    QCOMPARE(heldEnter.dropAction(), Qt::MoveAction);
+    QDropEvent heldDrop(at, offered, held.get(), Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target.viewport(), &heldDrop);
+    QVERIFY(heldDrop.isAccepted());
+    QCOMPARE(heldDrop.dropAction(), Qt::MoveAction);
+    QCOMPARE(bytes(target.buffer().text()), QByteArray("aonebc"));
 }
 
 void tst_TextPane::movingTheSelection_data()

@@ -237,6 +237,7 @@ private:
     // A press inside the selection: a drag of it once the pointer moves far enough.
     bool m_pressInSelection = false;
     bool m_droppedHere = false;         // the pane's own drag ended in the pane
+    bool m_dropHeld = true;             // the pane's set holds every character of the drag over it
     std::optional<Offset> m_dropCaret;  // where a drag over the pane would drop
     QBasicTimer m_autoScroll;
     QElapsedTimer m_sinceDoubleClick;
