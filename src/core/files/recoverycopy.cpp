@@ -71,6 +71,16 @@ std::string recordFolder()
     return stateFolder() + "/unfinished-saves";
 }
 
+// The records' folder is an entry of the state folder like any other: where it is no folder, a
+// link even to one, it is no folder of ours and goes, so that nothing a link leads to outside the
+// state folder is read, written or removed as records.
+void removeUnlessFolder(const std::string& folder)
+{
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode))
+        ::unlink(folder.c_str());
+}
+
 // Writes what `write` writes durably under a fresh name in `folder` (see freshName); the path,
 // or an empty text with errno set.
 std::string writeDurably(const std::string& folder, const std::string& stem, const std::string& suffix,
@@ -190,6 +200,7 @@ bool RecoveryCopy::make(const std::string& folder, const std::string& name, cons
         return false;
     // Without a record (no state folder to be had) the copy still holds the text beside the
     // file; only the next start cannot tell of it.
+    removeUnlessFolder(recordFolder());
     if (makeFolders(recordFolder())) {
         const std::string record = target + '\0' + m_copy;
         m_record = writeDurably(recordFolder(), "save-", recordSuffix, [&](int fd) { return writeAll(fd, record); });
@@ -217,14 +228,20 @@ void RecoveryCopy::remove() noexcept
 
 std::vector<PendingRecovery> pendingRecoveries()
 {
+    const std::string folder = recordFolder();
+    removeUnlessFolder(folder);
     // What a kill left while a copy or a record was still being written.
     ReplacementFile::removeStale(stateFolder());
-    ReplacementFile::removeStale(recordFolder());
+    ReplacementFile::removeStale(folder);
     std::vector<PendingRecovery> found;
-    const std::string folder = recordFolder();
-    DIR* entries = ::opendir(folder.c_str());
-    if (!entries)
+    // Not through a link put there since: that is for the next start to remove.
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* entries = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!entries) {
+        if (opened >= 0)
+            ::close(opened);
         return found;
+    }
     const int folderFd = ::dirfd(entries);
     while (const dirent* entry = ::readdir(entries)) {
         const std::string name = entry->d_name;

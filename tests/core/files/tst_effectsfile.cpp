@@ -253,6 +253,8 @@ private slots:
     void survivesBeingKilledInPlace();
     void dropsRecordsThatAreNoneOfOurs_data();
     void dropsRecordsThatAreNoneOfOurs();
+    void removesARecordFolderThatIsNoFolder_data();
+    void removesARecordFolderThatIsNoFolder();
 
 private:
     QString path(const QString& name) const { return m_folder->filePath(name); }
@@ -1423,6 +1425,60 @@ void tst_EffectsFile::dropsRecordsThatAreNoneOfOurs()
     if (kind == "link")
         QCOMPARE(contentsOf(path("elsewhere.recovery")), paths);
     QCOMPARE(contentsOf(path("a.fxp.recovery-0123abcd")), QByteArray("new"));
+}
+
+void tst_EffectsFile::removesARecordFolderThatIsNoFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a folder of records") << "folder link";
+    QTest::newRow("a link to a record") << "file link";
+    QTest::newRow("a link to nothing") << "dangling link";
+    QTest::newRow("a plain file") << "file";
+}
+
+// The folder of the records is one entry of the state folder: where it is no folder, a link even
+// to one, it is removed as any entry that is none of ours, and what a link leads to is neither
+// read nor changed. A save then keeps its record in a folder of its own again.
+void tst_EffectsFile::removesARecordFolderThatIsNoFolder()
+{
+    QFETCH(QString, kind);
+    const QString records = m_state->filePath("quillstone/unfinished-saves");
+    QVERIFY(QDir().mkpath(m_state->filePath("quillstone")));
+    // Records of another program's, or of a save whose copy is gone, and a stale file of ours:
+    // what a start would drop in a records folder of its own.
+    const QString elsewhere = path("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    writeFile(path("a.fxp.recovery-0123abcd"), "new");
+    writeFile(elsewhere + "/save-00000000.recovery", (path("a.fxp") + QChar(0) + path("a.fxp.recovery-0123abcd")).toUtf8(), 0600);
+    writeFile(elsewhere + "/save-11111111.recovery", (path("b.fxp") + QChar(0) + path("gone")).toUtf8(), 0600);
+    writeFile(elsewhere + "/save-22222222.recovery", "none of ours", 0600);
+    writeFile(elsewhere + "/.save-.quillstone-0123abcd.tmp", "stale", 0600);
+    const QStringList before = entriesOf(elsewhere);
+    if (kind == "folder link")
+        QVERIFY(QFile::link(elsewhere, records));
+    else if (kind == "file link")
+        QVERIFY(QFile::link(elsewhere + "/save-00000000.recovery", records));
+    else if (kind == "dangling link")
+        QVERIFY(QFile::link(path("nothing"), records));
+    else
+        writeFile(records, "a file", 0600);
+
+    QVERIFY(pendingRecoveries().empty());
+    QVERIFY(!QFileInfo(records).exists() && !QFileInfo(records).isSymLink());
+    QCOMPARE(entriesOf(elsewhere), before);
+    QCOMPARE(contentsOf(elsewhere + "/save-22222222.recovery"), QByteArray("none of ours"));
+    QVERIFY(QFileInfo::exists(path("a.fxp.recovery-0123abcd")));
+
+    // A save in place while a link stands there again keeps its record in a folder of its own.
+    if (kind == "folder link")
+        QVERIFY(QFile::link(elsewhere, records));
+    writeFile(path("c.fxp"), "old", 0644);
+    QCOMPARE(link(path("c.fxp").toLocal8Bit().constData(), path("d.fxp").toLocal8Bit().constData()), 0);
+    RecoveryCopy copy;
+    QVERIFY(copy.make(local(m_folder->path()), "c.fxp", local(path("c.fxp")), [](int fd) { return ::write(fd, "new", 3) == 3; }));
+    QVERIFY(QFileInfo(records).isDir() && !QFileInfo(records).isSymLink());
+    QCOMPARE(entriesOf(records).size(), 1);
+    QCOMPARE(entriesOf(elsewhere), before);
 }
 
 QTEST_GUILESS_MAIN(tst_EffectsFile)
