@@ -4,9 +4,9 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScopeGuard>
 
 #include "backgroundcount.h"
+#include "core/replaceall.h"
 #include "core/textcodec.h"
 #include "core/textsearch.h"
 #include "finddialog.h"
@@ -386,43 +386,28 @@ void PaneSearch::replaceAllMatches()
         return;
     }
     std::optional<Offset> replaced;
-    Offset caret = before.position;
-    // The text changes on the worker: meanwhile nothing on this thread may read it, so the pane
-    // neither paints nor blinks its caret until it has been told of the change.
-    const bool hadFocus = m_pane.hasFocus();
-    m_pane.setUpdatesEnabled(false);
-    m_pane.clearFocus();
-    const auto restore = qScopeGuard([&] {
-        m_pane.setUpdatesEnabled(true);
-        if (hadFocus)
-            m_pane.setFocus();
-    });
     try {
         const std::optional<std::string> replacement = replacementBytes();
         if (!replacement)
             return;
         const TextSearch& search = *m_search;
         m_pane.changeBuffer([&](TextBuffer& text) -> std::optional<TextBuffer::HistoryStep> {
-            const Offset sizeBefore = text.size();
+            // The new text is made on the worker from the pieces the job takes here, while the
+            // text stays as it is and this thread goes on reading it (a resize, a paint); it goes
+            // in here once the worker has finished. A cancel leaves the text as it was.
+            ReplaceAll job(search, text, *replacement, from, to, before.position);
             const KeepActive keep(m_find);
-            try {
-                runInBackground(
-                    [&](const std::atomic<bool>& cancelled, const auto& progress) {
-                        replaced = search.replaceAll(text, *replacement, from, to, before, &cancelled, progress,
-                                                     &caret);
-                    },
-                    m_pane.window(), tr("Replacing ..."));
-            } catch (const EAbort&) {
-                // A cancel that came as the last match was replaced is too late: the text has
-                // changed and is shown as changed.
-                if (!replaced)
-                    throw;
-            }
+            runInBackground(
+                [&](const std::atomic<bool>& cancelled, const auto& progress) { job.run(&cancelled, progress); },
+                m_pane.window(), tr("Replacing ..."));
+            const Offset sizeBefore = text.size();
+            replaced = job.commit(before);
             if (*replaced == 0)
                 return std::nullopt;
             const Offset end = to + text.size() - sizeBefore;
             // In a selection, what it became is selected; else the caret stays at the same
             // place in the new text.
+            const Offset caret = job.caret();
             const TextSelection after = inSelection ? TextSelection {from, end} : TextSelection {caret, caret};
             return TextBuffer::HistoryStep {after, from, to - from, end - from};
         });

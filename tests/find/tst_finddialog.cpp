@@ -66,6 +66,7 @@ private slots:
     void replaceAllKeepsTheCaretsPlace();
     void replaceAllInSelection();
     void replaceAllInSelectionWithoutOne();
+    void replaceAllWhileThePaneIsResized();
     void replaceOneFindsAMatchFromBeforeIt();
     void replacementOutsideTheTextsSetIsRefused_data();
     void replacementOutsideTheTextsSetIsRefused();
@@ -652,6 +653,45 @@ void tst_FindDialog::replaceAllInSelectionWithoutOne()
     alt(Qt::Key_A, "replaceAll");
     QCOMPARE(bytes(m_pane->buffer().text()), QByteArray("aaa"));
     QCOMPARE(status(), QStringLiteral("There is no selection"));
+    QVERIFY(!m_pane->buffer().canUndo());
+}
+
+// A large text, its Replace All running while the pane is resized again and again, as the
+// window is while its edge is dragged or it is maximized with the progress box up: the pane lays
+// out the text meanwhile (its rows, its scroll bar), and what the job makes goes in whole.
+void tst_FindDialog::replaceAllWhileThePaneIsResized()
+{
+    std::string text;
+    std::string expected;
+    for (int line = 0; line < 300000; ++line) {
+        const std::string number = std::to_string(line);
+        text += "line " + number + ": key=" + number + "\r\n";
+        expected += "line " + number + ": Key: " + number + "\r\n";
+    }
+    show(bytes(text));
+    m_pane->setSelection(7, 7);
+    openDialog(Qt::Key_H);
+    search(QStringLiteral("key="));
+    child<QComboBox>("replaceWith")->setEditText(QStringLiteral("Key: "));
+    QTimer resizer;
+    int underTheBox = 0;
+    connect(&resizer, &QTimer::timeout, this, [&] {
+        m_pane->resize(m_pane->width() == 400 ? 401 : 400, 300);
+        underTheBox += QApplication::activeModalWidget() ? 1 : 0;
+    });
+    resizer.start(1);
+    alt(Qt::Key_A, "replaceAll");
+    resizer.stop();
+    qInfo("resized %d times while the progress box was up", underTheBox);
+    QCOMPARE(status(), QStringLiteral("Replaced 300,000"));
+    QCOMPARE(bytes(m_pane->buffer().text()), bytes(expected));
+    QCOMPARE(m_pane->buffer().lineCount(), Offset(300001));
+    QCOMPARE(m_pane->buffer().offsetOfLine(150000), Offset(expected.find("line 150000:")));
+    m_pane->activateWindow();
+    m_pane->setFocus();
+    QTest::keyClick(m_pane.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(bytes(m_pane->buffer().text()), bytes(text));
+    QCOMPARE(selection(), Selection(7, 7));
     QVERIFY(!m_pane->buffer().canUndo());
 }
 

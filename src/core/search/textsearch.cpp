@@ -1,5 +1,7 @@
 #include "core/textsearch.h"
 
+#include "core/replaceall.h"
+
 #include "charactertables.h"
 #include "core/linebreaks.h"
 #include "core/textcodec.h"
@@ -815,52 +817,88 @@ std::vector<ByteSpan> TextSearch::matchesIn(const TextBuffer& text, Offset from,
     return m_matcher->matchesIn(pieces, std::min(from, pieces.size()), to);
 }
 
-TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
-                                          TextSelection before, const std::atomic<bool>* cancelled,
-                                          const Progress& progress, Offset* caret) const
-{
-    const Matcher& matcher = *m_matcher;
-    if (matcher.query.pattern.empty())
-        return 0;
-    to = std::min(to, text.size());
-    from = std::min(from, to);
-    const ReplacementTemplate bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr);
-    // The whole text is scanned, so that anchors, word boundaries and lookarounds see the text
-    // around [from, to); the matches that lie inside it are replaced. Each span's new bytes are
-    // made by its own task from the span's start, its first matches' in a head part and the
-    // rest in a body part. Where the one scan from the start enters a span elsewhere (a match
-    // from the span before reaches into it), that span's head is made again from there, or the
-    // whole span where the one scan does not meet the span's own matches within its head.
-    const PieceSequence pieces = matcher.sequence(text, 0, text.size());
-    const auto poll = pollFor(cancelled);
-    const std::vector<Offset> starts = spanStarts(*matcher.scanner(pieces), from, to, matcher.parallelism.spanSize);
-    TextBuffer::Rewrite rewrite(text, from, to);
+// What Replace All keeps from its making to its commit. The whole text is scanned, so that
+// anchors, word boundaries and lookarounds see the text around [from, to); the matches that lie
+// inside it are replaced. Each span's new bytes are made by its own task from the span's start,
+// its first matches' in a head part and the rest in a body part. Where the one scan from the
+// start enters a span elsewhere (a match from the span before reaches into it), that span's
+// head is made again from there, or the whole span where the one scan does not meet the span's
+// own matches within its head.
+struct ReplaceAll::Job {
+    Job(const TextSearch::Matcher& matcher, TextBuffer& text, std::string_view replacement, Offset from, Offset to,
+        std::optional<Offset> caret)
+        : matcher(matcher), to(std::min(to, text.size())), from(std::min(from, this->to)), caret(caret),
+          bytesFor(replacement, matcher.query.regularExpression ? matcher.program.get() : nullptr),
+          fixed(fixedReplacement(bytesFor)), pieces(matcher.sequence(text, 0, text.size())),
+          rewrite(text, this->from, this->to)
+    {
+    }
+
+    const TextSearch::Matcher& matcher;
+    const Offset to;
+    const Offset from;
+    std::optional<Offset> caret;
+    const ReplacementTemplate bytesFor;
+    // A replacement without groups is the same for every match.
+    const std::optional<std::string> fixed;
+    // The text as it was when the job was made, read by run() on whichever thread.
+    const PieceSequence pieces;
+    TextBuffer::Rewrite rewrite;
+
+    // Made by run().
+    std::vector<Offset> starts;
+    std::vector<TextBuffer::Rewrite::Part> parts;
+    GrowthAllowance growth;
+    std::vector<SpanMatches> spans;
+    std::vector<SpanRewrite> rewrites;
+    bool ran = false;
+
+    Offset oldCaret() const { return caret.value_or(0); }
+
     // A body's blocks are about as large as its span, which a replacement of like length fills,
     // and large enough for huge pages; a head's hold a few matches. What a block does not fill
     // is given back.
-    const auto partRoom = [&](std::size_t span) {
+    static constexpr Offset headRoom = 64 << 10;
+    Offset partRoom(std::size_t span) const
+    {
         return std::max<Offset>(spanEnd(starts, span, to) - starts[span] + (64 << 10), 4 << 20);
-    };
-    constexpr Offset headRoom = 64 << 10;
-    std::vector<TextBuffer::Rewrite::Part> parts;
-    parts.reserve(2 * starts.size());
-    for (std::size_t span = 0; span < starts.size(); ++span) {
-        parts.push_back(rewrite.part(starts[span], headRoom));
-        parts.push_back(rewrite.part(starts[span], partRoom(span)));
     }
-    GrowthAllowance growth;
-    std::vector<SpanMatches> spans(starts.size());
-    for (SpanMatches& span : spans)
-        span.remembered = headMatches + 1;
-    const Offset oldCaret = caret ? *caret : 0;
-    std::vector<SpanRewrite> rewrites;
-    rewrites.reserve(starts.size());
-    for (const Offset start : starts)
-        rewrites.push_back(SpanRewrite {{}, {AllowanceShare(growth), 0, oldCaret}, {AllowanceShare(growth), 0, oldCaret},
-                                        start, 0, 0, std::nullopt, std::nullopt, false});
-    // A replacement without groups is the same for every match.
-    const std::optional<std::string> fixed = fixedReplacement(bytesFor);
-    const auto replace = [&](std::size_t span, bool head, const SearchScanner& scanner, const ByteSpan& match) {
+
+    void run(const SearchScanner::Poll& poll, const Progress& progress)
+    {
+        starts = spanStarts(*matcher.scanner(pieces), from, to, matcher.parallelism.spanSize);
+        parts.reserve(2 * starts.size());
+        for (std::size_t span = 0; span < starts.size(); ++span) {
+            parts.push_back(rewrite.part(starts[span], headRoom));
+            parts.push_back(rewrite.part(starts[span], partRoom(span)));
+        }
+        spans.resize(starts.size());
+        for (SpanMatches& span : spans)
+            span.remembered = headMatches + 1;
+        rewrites.reserve(starts.size());
+        for (const Offset start : starts)
+            rewrites.push_back(SpanRewrite {{}, {AllowanceShare(growth), 0, oldCaret()},
+                                            {AllowanceShare(growth), 0, oldCaret()}, start, 0, 0, std::nullopt,
+                                            std::nullopt, false});
+        SharedProgress shared(progress, to - from);
+        const Offset limit = to + 1;
+        SpanReach reach(starts.size());
+        matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, spans, &reach,
+                          [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+                              SpanRewrite& state = rewrites[span];
+                              if (state.seen == headMatches)
+                                  state.bodyFrom = state.replacedTo;
+                              return replace(span, state.seen++ < headMatches, scanner, match);
+                          });
+        makeAgain(matcher.join(pieces, starts, spans, limit, poll), poll);
+        if (progress)
+            progress(pieces.size(), pieces.size());
+    }
+
+    // `match`, found by the scan of `span`, replaced into its head part or its body part;
+    // false once the scan has gone past [from, to).
+    bool replace(std::size_t span, bool head, const SearchScanner& scanner, const ByteSpan& match)
+    {
         if (match.to > to)
             return false;
         SpanRewrite& state = rewrites[span];
@@ -879,49 +917,71 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
         made.share.use(TextBuffer::Rewrite::Part::costOf(whole.from - state.replacedTo, bytes));
         parts[2 * span + (head ? 0 : 1)].replace(whole.from, whole.to, bytes);
         state.replacedTo = whole.to;
-        if (caret && whole.from < oldCaret) {
+        if (caret && whole.from < *caret) {
             made.caretShift += std::int64_t(bytes.size()) - std::int64_t(whole.to - whole.from);
             made.caretAt = std::max(made.caretAt, whole.to);
         }
         return true;
-    };
-    SharedProgress shared(progress, to - from);
-    const Offset limit = to + 1;
-    SpanReach reach(starts.size());
-    matcher.scanSpans(pieces, starts, starts, everySpan(starts), limit, poll, shared, spans, &reach,
-                      [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
-                          SpanRewrite& state = rewrites[span];
-                          if (state.seen == headMatches)
-                              state.bodyFrom = state.replacedTo;
-                          return replace(span, state.seen++ < headMatches, scanner, match);
-                      });
-    const Matcher::Joined joined = matcher.join(pieces, starts, spans, limit, poll);
+    }
+
     // The spans made again: their heads, or the whole span.
     enum class Again { No, Head, Whole };
-    std::vector<Again> again(starts.size(), Again::No);
-    for (std::size_t span = 0; span < starts.size(); ++span) {
-        if (joined.again[span])
-            again[span] = spans[span].scanned && joined.met[span] <= headMatches ? Again::Head : Again::Whole;
+
+    // The spans the one scan enters elsewhere made again from where it enters them. A head that
+    // does not end where the body begins is made again with the whole span.
+    void makeAgain(const TextSearch::Matcher::Joined& joined, const SearchScanner::Poll& poll)
+    {
+        std::vector<Again> again(starts.size(), Again::No);
+        for (std::size_t span = 0; span < starts.size(); ++span) {
+            if (joined.again[span])
+                again[span] = spans[span].scanned && joined.met[span] <= headMatches ? Again::Head : Again::Whole;
+        }
+        const Offset limit = to + 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::size_t> moved;
+            for (std::size_t span = 0; span < starts.size(); ++span) {
+                if (again[span] != Again::No) {
+                    restart(span, again[span], joined.entries[span]);
+                    moved.push_back(span);
+                }
+            }
+            if (moved.empty())
+                break;
+            SharedProgress quiet({}, to - from);
+            matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, quiet, spans, nullptr,
+                              [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+                                  return replaceAgain(span, again[span], scanner, match);
+                              });
+            for (const std::size_t span : moved)
+                again[span] = again[span] == Again::Head && !rewrites[span].headJoined ? Again::Whole : Again::No;
+        }
     }
-    const auto restart = [&](std::size_t span) {
+
+    // The span's head (or all of it) made again from nothing, from `entry` on.
+    void restart(std::size_t span, Again again, Offset entry)
+    {
         SpanRewrite& state = rewrites[span];
         const SpanMatches& own = spans[span];
-        const Offset entry = joined.entries[span];
-        state.head.restart(oldCaret);
-        if (again[span] == Again::Whole) {
-            state.body.restart(oldCaret);
+        state.head.restart(oldCaret());
+        if (again == Again::Whole) {
+            state.body.restart(oldCaret());
             parts[2 * span + 1] = rewrite.part(starts[span], 0);
         }
-        parts[2 * span] = rewrite.part(entry, again[span] == Again::Whole ? partRoom(span) : headRoom);
+        parts[2 * span] = rewrite.part(entry, again == Again::Whole ? partRoom(span) : headRoom);
         state.bodyFirst = own.count > headMatches ? std::optional<ByteSpan>(own.first[headMatches]) : std::nullopt;
         state.ownLast = own.last;
         state.headJoined = false;
         // An entry that is a match's end between CR and LF: the break went with that match.
         state.replacedTo = entry + (splitsLineBreak(pieces, entry) ? 1 : 0);
-    };
-    const auto replaceAgain = [&](std::size_t span, const SearchScanner& scanner, const ByteSpan& match) {
+    }
+
+    // A match of the one scan in a span made again: a head stops before the body's first match
+    // (or after the span's last, where the body has none), joined to the body where it got
+    // there as the span's own scan did.
+    bool replaceAgain(std::size_t span, Again again, const SearchScanner& scanner, const ByteSpan& match)
+    {
         SpanRewrite& state = rewrites[span];
-        if (again[span] == Again::Whole)
+        if (again == Again::Whole)
             return replace(span, true, scanner, match);
         if (state.bodyFirst && match == *state.bodyFirst) {
             state.headJoined = state.replacedTo == state.bodyFrom;
@@ -933,26 +993,12 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
             return false;
         }
         return more;
-    };
-    // A head that does not end where the body begins is made again with the whole span.
-    for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::size_t> moved;
-        for (std::size_t span = 0; span < starts.size(); ++span) {
-            if (again[span] != Again::No) {
-                restart(span);
-                moved.push_back(span);
-            }
-        }
-        if (moved.empty())
-            break;
-        SharedProgress quiet({}, to - from);
-        matcher.scanSpans(pieces, starts, joined.entries, moved, limit, poll, quiet, spans, nullptr, replaceAgain);
-        for (const std::size_t span : moved)
-            again[span] = again[span] == Again::Head && !rewrites[span].headJoined ? Again::Whole : Again::No;
     }
-    const Offset count = rewrite.commit(parts, before);
-    if (caret) {
-        Offset at = oldCaret;
+
+    // Where the caret stands in the new text of `size` bytes.
+    Offset newCaret(Offset size) const
+    {
+        Offset at = oldCaret();
         std::int64_t shift = 0;
         for (const SpanRewrite& state : rewrites) {
             for (const PartMade* made : {&state.head, &state.body}) {
@@ -960,10 +1006,50 @@ TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view rep
                 shift += made->caretShift;
             }
         }
-        *caret = Offset(std::clamp<std::int64_t>(std::int64_t(at) + shift, 0, std::int64_t(text.size())));
+        return Offset(std::clamp<std::int64_t>(std::int64_t(at) + shift, 0, std::int64_t(size)));
     }
-    if (progress)
-        progress(pieces.size(), pieces.size());
+};
+
+ReplaceAll::ReplaceAll(const TextSearch& search, TextBuffer& text, std::string_view replacement, Offset from,
+                       Offset to, std::optional<Offset> caret)
+    : m_text(text), m_caret(caret.value_or(0))
+{
+    if (!search.m_matcher->query.pattern.empty())
+        m_job = std::make_unique<Job>(*search.m_matcher, text, replacement, from, to, caret);
+}
+
+ReplaceAll::~ReplaceAll() = default;
+
+void ReplaceAll::run(const std::atomic<bool>* cancelled, const Progress& progress)
+{
+    if (!m_job || m_job->ran)
+        return;
+    m_job->ran = true;
+    m_job->run(pollFor(cancelled), progress);
+}
+
+ReplaceAll::Offset ReplaceAll::commit(TextSelection before)
+{
+    if (!m_job || !m_job->ran)
+        return 0;
+    const Offset count = m_job->rewrite.commit(m_job->parts, before);
+    if (m_job->caret)
+        m_caret = m_job->newCaret(m_text.size());
+    m_job.reset();
+    return count;
+}
+
+ReplaceAll::Offset ReplaceAll::caret() const noexcept { return m_caret; }
+
+TextSearch::Offset TextSearch::replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
+                                          TextSelection before, const std::atomic<bool>* cancelled,
+                                          const Progress& progress, Offset* caret) const
+{
+    ReplaceAll job(*this, text, replacement, from, to, caret ? std::optional<Offset>(*caret) : std::nullopt);
+    job.run(cancelled, progress);
+    const Offset count = job.commit(before);
+    if (caret)
+        *caret = job.caret();
     return count;
 }
 

@@ -111,6 +111,7 @@ struct TextBuffer::State {
     std::vector<Step> undo;
     std::vector<Step> redo;
     std::uint64_t nextStepId = 1;
+    std::uint64_t revision = 0;
     bool groupOpen = false;
 
     TextPiece keep(std::string_view bytes)
@@ -173,6 +174,7 @@ struct TextBuffer::State {
             undo.push_back(Step{std::move(edit), kind, before, {}, nextStepId++});
         }
         redo.clear();
+        ++revision;
         undo.back().after = Selection{caret, caret};
         groupOpen = kind != EditKind::Other;
     }
@@ -224,6 +226,8 @@ std::string TextBuffer::text(Offset from, Offset to) const
     });
     return bytes;
 }
+
+std::uint64_t TextBuffer::revision() const noexcept { return m_state->revision; }
 
 char TextBuffer::byteAt(Offset offset) const
 {
@@ -328,6 +332,7 @@ struct TextBuffer::Rewrite::Old {
     std::vector<Offset> starts;  // where each piece starts in the text
     Offset from = 0;
     Offset to = 0;
+    std::uint64_t revision = 0;  // the text's when the rewrite was made
     // Where the parts' line-feed indexes take their room, for a stretch with many lines.
     std::shared_ptr<LineFeedArena> lineFeeds;
 
@@ -381,6 +386,7 @@ TextBuffer::Offset TextBuffer::Rewrite::Part::costOf(Offset gap, std::string_vie
 
 TextBuffer::Rewrite::Rewrite(TextBuffer& text, Offset from, Offset to) : m_text(text), m_old(std::make_unique<Old>())
 {
+    m_old->revision = text.revision();
     m_old->to = std::min(to, text.size());
     m_old->from = std::min(from, m_old->to);
     m_old->pieces = text.m_state->tree.pieces(m_old->from, m_old->to);
@@ -416,6 +422,8 @@ TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start, Offset room) c
 
 TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selection before)
 {
+    if (m_text.revision() != m_old->revision)
+        throw std::logic_error("TextBuffer::Rewrite::commit: the text changed after the rewrite was made");
     std::vector<TextPiece> pieces;
     std::vector<std::shared_ptr<TextBlock>> blocks;
     Offset first = 0;
@@ -472,6 +480,7 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::undoOrRedo(bool undo)
     const Offset gone = undo ? edit.insertedBytes : edit.removedBytes;
     const Offset back = undo ? edit.removedBytes : edit.insertedBytes;
     state.tree.replace(edit.at, edit.at + gone, undo ? edit.removed : edit.inserted);
+    ++state.revision;
     const HistoryStep done{undo ? step.before : step.after, edit.at, gone, back};
     to.push_back(std::move(from.back()));
     from.pop_back();
@@ -617,6 +626,7 @@ void TextBuffer::takeLoaded(Loaded loaded)
 {
     auto state = std::make_unique<State>();
     state->nextStepId = m_state->nextStepId;
+    state->revision = m_state->revision + 1;
     std::vector<TextPiece> pieces;
     pieces.reserve(loaded.m_data->blocks.size());
     state->blocks.reserve(loaded.m_data->blocks.size());

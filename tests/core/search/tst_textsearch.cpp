@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "core/exception.h"
+#include "core/replaceall.h"
 #include "core/textbuffer.h"
 #include "core/textcodec.h"
 #include "core/textsearch.h"
@@ -20,6 +21,8 @@
 #include <fstream>
 #include <new>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 #include <sstream>
@@ -393,6 +396,8 @@ private slots:
     void replaceAllIndexesTheLinesItMakes();
     void wrapsAndSaysSo();
     void countsOnASnapshotWhileTheTextChanges();
+    void replaceAllMakesItsTextApartUntilItsCommit();
+    void replaceAllRefusesATextThatChangedMeanwhile();
     void countIsCancelledAndReportsProgress();
     void aScanOfDenseMatchesHearsOfACancelWithinASubject();
 };
@@ -1197,6 +1202,77 @@ void tst_TextSearch::countsOnASnapshotWhileTheTextChanges()
     const TextSearch search(SearchQuery{"ab", true, false, false}, utf8);
     QCOMPARE(search.count(snapshot), Offset(3));
     QCOMPARE(search.count(buffer), Offset(search.matchesIn(buffer, 0, buffer.size()).size()));
+}
+
+// The job of a Replace All run on a thread of its own while this one reads the text, as the
+// window reads it while the progress box is up: the text stays as it was until the commit,
+// which puts in what one call makes, as one undo step; a cancel leaves nothing to put in.
+void tst_TextSearch::replaceAllMakesItsTextApartUntilItsCommit()
+{
+    std::string text;
+    for (int line = 0; line < 20000; ++line)
+        text += "line " + std::to_string(line) + ": key=" + std::to_string(line) + "\r\n";
+    TextSearch search(SearchQuery {"key="}, utf8);
+    search.setParallelism(Parallelism {3, 4096});
+    TextBuffer reference;
+    reference.takeLoaded(TextBuffer::fromBytes(text));
+    Offset referenceCaret = 1234;
+    const Offset count = search.replaceAll(reference, "Key: ", 0, reference.size(), {}, nullptr, {}, &referenceCaret);
+    QCOMPARE(count, Offset(20000));
+
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
+    const TextSelection before {1234, 1234};
+    ReplaceAll job(search, buffer, "Key: ", 0, buffer.size(), before.position);
+    std::atomic<bool> ran = false;
+    std::thread worker([&] {
+        job.run();
+        ran = true;
+    });
+    Offset readings = 0;
+    do {
+        const Offset line = readings % buffer.lineCount();
+        QCOMPARE(buffer.lineOfOffset(buffer.offsetOfLine(line)), line);
+        ++readings;
+    } while (!ran);
+    worker.join();
+    QCOMPARE(buffer.text(), text);
+    QVERIFY(!buffer.canUndo());
+    QCOMPARE(job.commit(before), count);
+    QCOMPARE(buffer.text(), reference.text());
+    QCOMPARE(job.caret(), referenceCaret);
+    QCOMPARE(buffer.undo()->selection, before);
+    QCOMPARE(buffer.text(), text);
+    QVERIFY(!buffer.canUndo());
+
+    ReplaceAll cancelled(search, buffer, "Key: ", 0, buffer.size());
+    std::atomic<bool> cancel = true;
+    QVERIFY_THROWS_EXCEPTION(EAbort, cancelled.run(&cancel));
+    QCOMPARE(buffer.text(), text);
+    QVERIFY(!buffer.canUndo());
+}
+
+// An edit, an undo or a load between a job's making and its commit: the commit refuses it and
+// the text stays as that change left it.
+void tst_TextSearch::replaceAllRefusesATextThatChangedMeanwhile()
+{
+    const TextSearch search(SearchQuery {"ab"}, utf8);
+    for (int change = 0; change < 3; ++change) {
+        TextBuffer buffer;
+        buffer.takeLoaded(TextBuffer::fromBytes("ab ab ab"));
+        buffer.insert(0, "x");
+        ReplaceAll job(search, buffer, "cd", 0, buffer.size());
+        job.run();
+        if (change == 0)
+            buffer.insert(buffer.size(), "ab");
+        else if (change == 1)
+            buffer.undo();
+        else
+            buffer.takeLoaded(TextBuffer::fromBytes("xab ab ab"));
+        const std::string changed = buffer.text();
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, job.commit());
+        QCOMPARE(buffer.text(), changed);
+    }
 }
 
 void tst_TextSearch::countIsCancelledAndReportsProgress()

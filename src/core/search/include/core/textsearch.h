@@ -117,7 +117,8 @@ public:
     // when it throws: SearchError for a malformed template or a limit hit, EAbort once
     // `cancelled` is true, std::bad_alloc before the new text outgrows what the memory allows.
     // Returns how many matches were replaced; `caret`, given, moves with the text to stand at the
-    // same place in the new one (after the last replacement before it or around it).
+    // same place in the new one (after the last replacement before it or around it). All on the
+    // calling thread: for a text a window shows, ReplaceAll runs the job on another one.
     Offset replaceAll(TextBuffer& text, std::string_view replacement, Offset from, Offset to,
                       TextSelection before = {}, const std::atomic<bool>* cancelled = nullptr,
                       const Progress& progress = {}, Offset* caret = nullptr) const;
@@ -138,5 +139,6 @@ public:
     struct Matcher;  // known to the core only
 
 private:
+    friend class ReplaceAll;
     std::unique_ptr<Matcher> m_matcher;
 };

@@ -75,6 +75,8 @@ public:
     std::string text(Offset from, Offset to) const;
     std::string text() const { return text(0, size()); }
     char byteAt(Offset offset) const;
+    // Changes with every change of the text (an edit, an undo or redo, a load), and only then.
+    std::uint64_t revision() const noexcept;
     // Calls `visit` with the runs of bytes that make up [from, to), in order and without
     // copying, until it returns false.
     void forEachPiece(Offset from, Offset to, const std::function<bool(std::string_view)>& visit) const;
@@ -159,8 +161,10 @@ private:
 // Many spans of [from, to) of a text replaced as one undo step, as replaceSpans does, their new
 // bytes made by many tasks at once: each task takes a Part, which starts where the task says,
 // and hands it its spans; commit() puts the parts in one after the other, the bytes between
-// them kept. A Part is made and filled on any thread while the text stays as it is; each
-// task's new bytes go to blocks of its own, so the fresh memory is touched on every core.
+// them kept. The rewrite is made and committed on the thread that edits the text; a Part is
+// made and filled on any thread while the text stays as it is, reading only the old pieces the
+// rewrite took and the bytes they point at. Each task's new bytes go to blocks of its own, so
+// the fresh memory is touched on every core.
 class TextBuffer::Rewrite {
 public:
     class Part {
@@ -193,7 +197,8 @@ public:
     // text takes, what each of its blocks reserves (0: room for a large stretch).
     Part part(Offset start, Offset room = 0) const;
     // The parts, in order, each one's spans after the last one's: the text changed as one undo
-    // step that gives back the text and `before`. Returns how many spans they had.
+    // step that gives back the text and `before`. Returns how many spans they had. Throws
+    // std::logic_error, changing nothing, when the text changed after the rewrite was made.
     Offset commit(std::vector<Part>& parts, Selection before = {});
 
 private:
