@@ -1,8 +1,19 @@
 #include "bytebox.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QPainter>
 #include <QRectF>
+
+namespace {
+
+// A box's label is set smaller than the text, so that two hex digits fit where one character
+// stands, but never below a size that still reads.
+constexpr qreal boxLabelScale = 0.7;
+constexpr qreal smallestBoxLabelPoints = 4.0;
+
+}
 
 bool isBoxed(const QString& text, qsizetype unit)
 {
@@ -33,4 +44,12 @@ void drawByteBox(QPainter& painter, const QRectF& rect, const QString& label, co
     painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
     painter.drawText(rect, Qt::AlignCenter, label);
     painter.restore();
+}
+
+QFont boxLabelFont(const QFont& textFont)
+{
+    QFont font = textFont;
+    font.setBold(false);
+    font.setPointSizeF(std::max(smallestBoxLabelPoints, textFont.pointSizeF() * boxLabelScale));
+    return font;
 }

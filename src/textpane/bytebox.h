@@ -15,5 +15,8 @@ bool isBoxed(const QString& text, qsizetype unit);
 // The box's label: the byte's hex value, or "LS" / "PS" for the separators.
 QString boxLabel(char16_t unit);
 
+// The font of a box's label, set in a size of its own beside `textFont`.
+QFont boxLabelFont(const QFont& textFont);
+
 // Draws the box filling `rect` in `color` with its label in `font`.
 void drawByteBox(QPainter& painter, const QRectF& rect, const QString& label, const QColor& color, const QFont& font);

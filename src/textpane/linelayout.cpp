@@ -60,7 +60,7 @@ LaidSegment::LaidSegment(std::string_view bytes, const TextCodec& codec, UnitByt
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat boxFormat;
     boxFormat.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    boxFormat.setFontLetterSpacing(format.boxWidth - format.standInWidth);
+    boxFormat.setFontLetterSpacing((format.boxWidth - format.standInWidth) / format.letterSpacingScale);
     for (qsizetype unit = 0; unit < m_decoded.size(); ++unit) {
         if (!isBoxed(m_decoded, unit))
             continue;
@@ -70,11 +70,11 @@ LaidSegment::LaidSegment(std::string_view bytes, const TextCodec& codec, UnitByt
     }
 
     m_layout.setText(shown);
-    m_layout.setFont(format.font);
+    m_layout.setFont(format.device ? QFont(format.font, format.device) : format.font);
     m_layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(80);
+    option.setTabStopDistance(format.tabStop);
     // A segment takes its direction from its first strong character, and a right-to-left one
     // sits on the right, as paragraphs do in Qt's text documents.
     const bool rightToLeft = m_decoded.isRightToLeft();
@@ -154,33 +154,42 @@ void LineLayout::setLaid(std::size_t segment, std::unique_ptr<LaidSegment> laid)
 
 std::uint64_t LineLayout::safeBreak(std::uint64_t nominal) const
 {
+    const std::uint64_t from = nominal > segmentBreakWindow ? nominal - segmentBreakWindow : 0;
+    const std::string bytes = m_buffer.text(m_start + from, m_start + std::min(m_length, nominal + segmentBreakLookahead));
+    return from + segmentBreak(bytes, std::size_t(nominal - from), m_unitBytes);
+}
+
+std::size_t segmentBreak(std::string_view bytes, std::size_t at, UnitBytes& unitBytes)
+{
     // Where a segment starts: after a space if one is near, else between two ASCII characters,
     // else at a grapheme boundary, so that each segment decodes and shapes as it would inside the line.
-    constexpr std::uint64_t window = 512;
-    constexpr std::uint64_t settle = 8;   // a decoder that starts inside a character is in step after this
-    const std::uint64_t from = nominal > window ? nominal - window : 0;
-    const std::string bytes = m_buffer.text(m_start + from, m_start + std::min(m_length, nominal + 16));
-    const std::size_t at = std::size_t(nominal - from);
+    constexpr std::size_t settle = 8;   // a decoder that starts inside a character is in step after this
     for (std::size_t i = at; i > 0; --i)
         if (bytes[i - 1] == ' ')
-            return from + i;
+            return i;
     const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
     for (std::size_t i = at; i > settle; --i)
         if (i < bytes.size() && ascii(i) && ascii(i - 1))
-            return from + i;
+            return i;
 
-    const std::u16string decoded = m_unitBytes.codec().decode(bytes);
-    const std::vector<std::uint32_t> offsets = m_unitBytes.offsets(decoded);
+    const std::u16string decoded = unitBytes.codec().decode(bytes);
+    const std::vector<std::uint32_t> offsets = unitBytes.offsets(decoded);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, QString::fromStdU16String(decoded));
     graphemes.toEnd();
     for (qsizetype unit = graphemes.toPreviousBoundary(); unit > 0; unit = graphemes.toPreviousBoundary()) {
         const std::uint32_t offset = offsets[std::size_t(unit)];
         if (offset <= at && offset > settle)
-            return from + offset;
+            return offset;
     }
     // One grapheme longer than the window: at least never inside a UTF-8 sequence.
     std::size_t i = at;
-    while (i > 1 && (static_cast<unsigned char>(bytes[i]) & 0xc0) == 0x80)
+    while (i > 1 && i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xc0) == 0x80)
         --i;
-    return from + i;
+    return i;
+}
+
+std::size_t segmentBreak(std::string_view bytes, std::size_t at, const TextCodec& codec)
+{
+    UnitBytes unitBytes(codec);
+    return segmentBreak(bytes, at, unitBytes);
 }

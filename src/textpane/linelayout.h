@@ -10,12 +10,21 @@
 #include <QTextLayout>
 
 #include "core/textbuffer.h"
+#include "textpane/textrows.h"
 
 class TextCodec;
 
 // How the pane lays out text: the same for every segment until the font or the width changes.
+class QPaintDevice;
+
 struct LayoutFormat {
     QFont font;
+    // What the text is measured for: the screen when none, else a printer's page.
+    const QPaintDevice* device = nullptr;
+    qreal tabStop = 80;
+    // Qt takes a letter spacing in the screen's pixels and widens it for a device of more dots
+    // an inch by their ratio: a box's spacing, in the device's pixels, is narrowed by it first.
+    qreal letterSpacingScale = 1;
     qreal width = 0;          // of a row
     int rowHeight = 1;
     qreal boxWidth = 0;       // of a byte's box, label and frame
@@ -74,7 +83,7 @@ private:
 class LineLayout {
 public:
     // Segments are about this many bytes: a few thousand characters lay out in well under a frame.
-    static constexpr std::uint64_t segmentBytes = 4096;
+    static constexpr std::uint64_t segmentBytes = ::segmentBytes;
 
     LineLayout(const TextBuffer& buffer, UnitBytes& unitBytes, std::uint64_t start, std::uint64_t length);
 
@@ -116,3 +125,6 @@ private:
     std::uint64_t m_knownRows;
     std::vector<Segment> m_segments;
 };
+
+// segmentBreak with the pane's cache of unit lengths.
+std::size_t segmentBreak(std::string_view bytes, std::size_t at, UnitBytes& unitBytes);

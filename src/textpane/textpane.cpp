@@ -41,20 +41,8 @@ namespace {
 constexpr int margin = 4;
 // The matches the search marks: olive under the red text, apart from the selection's colour.
 constexpr QRgb foundBackground = qRgb(0x80, 0x80, 0x00);
-// A box's label is set smaller than the text, so that two hex digits fit where one character
-// stands, but never below a size that still reads.
-constexpr qreal boxLabelScale = 0.7;
-constexpr qreal smallestBoxLabelPoints = 4.0;
 // How often a drag past the pane's edge scrolls it by a row.
 constexpr int autoScrollMs = 50;
-
-QFont boxLabelFont(const QFont& textFont)
-{
-    QFont font = textFont;
-    font.setBold(false);
-    font.setPointSizeF(std::max(smallestBoxLabelPoints, textFont.pointSizeF() * boxLabelScale));
-    return font;
-}
 
 std::string fileSystemPath(const QString& path)
 {
