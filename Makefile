@@ -17,11 +17,11 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PACKAGES := cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland \
 	libgl-dev libxcb1-dev fonts-liberation fontconfig libpcre2-dev libuchardet-dev qt6-l10n-tools \
 	qt6-tools-dev
-BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox
+BENCH_PACKAGES := libbenchmark-dev libx11-dev xvfb xauth openbox enscript ghostscript
 TEST_PACKAGES := weston xvfb xauth xdotool x11-utils wmctrl imagemagick openbox util-linux e2fsprogs attr \
 	desktop-file-utils appstream lintian dpkg-dev file libxml2-utils libglib2.0-bin \
 	qt6-base-private-dev xclip x11-xserver-utils qt6-translations-l10n \
-	dbus-daemon dbus-session-bus-common at-spi2-core gir1.2-atspi-2.0 python3-gi
+	dbus-daemon dbus-session-bus-common at-spi2-core gir1.2-atspi-2.0 python3-gi poppler-utils
 
 # WERROR=ON turns compiler warnings into errors (make test sets it); left unset, a build folder
 # keeps what it was configured with.

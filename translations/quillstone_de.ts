@@ -233,6 +233,21 @@ werden kann, 2 bei einer Befehlszeile, die nicht angenommen werden kann.
         </message>
     </context>
     <context>
+        <name>PanePrint</name>
+        <message>
+            <source>&amp;Print ...</source>
+            <translation>&amp;Drucken …</translation>
+        </message>
+        <message>
+            <source>Print Pre&amp;view</source>
+            <translation>Druck&amp;vorschau</translation>
+        </message>
+        <message>
+            <source>Printing ...</source>
+            <translation>Wird gedruckt …</translation>
+        </message>
+    </context>
+    <context>
         <name>PaneSearch</name>
         <message>
             <source>1 match</source>
@@ -293,6 +308,13 @@ werden kann, 2 bei einer Befehlszeile, die nicht angenommen werden kann.
         <message>
             <source>There is no selection</source>
             <translation>Es ist nichts ausgewählt</translation>
+        </message>
+    </context>
+    <context>
+        <name>PrintText</name>
+        <message>
+            <source>page %1 of %2</source>
+            <translation>Seite %1 von %2</translation>
         </message>
     </context>
     <context>

@@ -233,6 +233,21 @@ construite, 2 pour une ligne de commande qui ne peut pas être acceptée.
         </message>
     </context>
     <context>
+        <name>PanePrint</name>
+        <message>
+            <source>&amp;Print ...</source>
+            <translation>Impri&amp;mer…</translation>
+        </message>
+        <message>
+            <source>Print Pre&amp;view</source>
+            <translation>Aperçu a&amp;vant impression</translation>
+        </message>
+        <message>
+            <source>Printing ...</source>
+            <translation>Impression…</translation>
+        </message>
+    </context>
+    <context>
         <name>PaneSearch</name>
         <message>
             <source>1 match</source>
@@ -293,6 +308,13 @@ construite, 2 pour une ligne de commande qui ne peut pas être acceptée.
         <message>
             <source>There is no selection</source>
             <translation>Aucune sélection</translation>
+        </message>
+    </context>
+    <context>
+        <name>PrintText</name>
+        <message>
+            <source>page %1 of %2</source>
+            <translation>page %1 sur %2</translation>
         </message>
     </context>
     <context>

@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -12,6 +13,7 @@
 #include "controls/placement.h"
 #include "controls/showablepath.h"
 #include "find/panesearch.h"
+#include "print/paneprint.h"
 #include "textpane/textpaneaccessibility.h"
 #include "platform/windowframe.h"
 #include "screendensity.h"
@@ -38,6 +40,8 @@ TForm1::TForm1(ModalBoxes& boxes, QWidget* parent) : QWidget(parent), m_boxes(bo
     setupUi(this);
     // Find, Replace and Go to Line in the pane, with their keys.
     new PaneSearch(*Memo1);
+    // Print and Print Preview, with Ctrl+P; each page is headed with the file's name.
+    m_print = new PanePrint(*Memo1);
     setWindowIcon(QIcon(QStringLiteral(":/icons/window.png")));
     scaleToScreenDensity();
     Label1->adjustSize();
@@ -94,7 +98,9 @@ void TForm1::VrDemoButton1Click(QObject*)
 {
     if (!OpenDialog1->Execute())
         return;
-    if (!Memo1->loadFromFile(OpenDialog1->fileName()))
+    const bool whole = Memo1->loadFromFile(OpenDialog1->fileName());
+    m_print->setDocumentName(QFileInfo(OpenDialog1->fileName()).fileName());
+    if (!whole)
         reportGrowingFile(QFile::encodeName(OpenDialog1->fileName()).toStdString());
 }
 
@@ -102,7 +108,9 @@ void TForm1::openFile(const std::string& path)
 {
     // Remembered before the load, which may fail, as a confirmed dialog remembers it.
     OpenDialog1->setFileName(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!Memo1->loadFromFile(path))
+    const bool whole = Memo1->loadFromFile(path);
+    m_print->setDocumentName(QFileInfo(OpenDialog1->fileName()).fileName());
+    if (!whole)
         reportGrowingFile(path);
 }
 
@@ -123,6 +131,7 @@ void TForm1::VrDemoButton4Click(QObject*)
     if (!SaveDialog1->Execute())
         return;
     Memo1->saveToFile(SaveDialog1->fileName());
+    m_print->setDocumentName(QFileInfo(SaveDialog1->fileName()).fileName());
 }
 
 void TForm1::VrDemoButton3Click(QObject*)

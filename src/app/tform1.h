@@ -8,6 +8,7 @@
 #include "ui_tform1.h"
 
 class ModalBoxes;
+class PanePrint;
 class TextCodec;
 
 // The main window: the text pane, the credit label, the "info" button and three hover buttons,
@@ -45,6 +46,7 @@ private:
     void settleOnceNormal();
 
     ModalBoxes& m_boxes;
+    PanePrint* m_print;
     bool m_shown = false;
     bool m_settlePending = false;   // placed, but not yet in the normal state to settle in
     int m_frameFits = 0;

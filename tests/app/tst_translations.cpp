@@ -198,14 +198,15 @@ void tst_Translations::textPaneMenuReadsTheLanguage()
     const QStringList expected = m_language == QLatin1String("de")
         ? QStringList {"&Rückgängig", "Wieder&herstellen", "&Ausschneiden", "&Kopieren", "Einf&ügen", "Löschen",
                        "Alles aus&wählen", "Z&eichensatz", "K&onvertieren in", "&Suchen …", "Erse&tzen …",
-                       "Gehe &zu Zeile …"}
+                       "Gehe &zu Zeile …", "&Drucken …", "Druck&vorschau"}
         : QStringList {"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "&Tout sélectionner",
-                       "&Jeu de caractères", "&Convertir en", "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…"};
+                       "&Jeu de caractères", "&Convertir en", "Rec&hercher…", "Rem&placer…", "Aller à la li&gne…",
+                       "Impri&mer…", "Aperçu a&vant impression"};
     QCOMPARE(entries, expected);
     QVERIFY2(sharedAccessKeys(entries).isEmpty(), qPrintable(sharedAccessKeys(entries).join(" | ")));
     // The keys beside our entries are named as Qt names them in the language.
     const QString control = QKeySequence(Qt::CTRL).toString(QKeySequence::NativeText);
-    QCOMPARE(shown.mid(7).join(u'|').count(control), 3);
+    QCOMPARE(shown.mid(7).join(u'|').count(control), 4);
     QVERIFY2(notInTheLanguage(entries.mid(6)).isEmpty(), qPrintable(entries.join(" | ")));
 }
 
