@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 
 #include "printtext.h"
 #include "controls/shortcuttext.h"
@@ -90,7 +91,11 @@ void PanePrint::showPreview()
     QPrintPreviewDialog preview(&printer(), m_pane.window());
     // A failure may not leave the dialog's own slot: it is kept, and thrown once the dialog is gone.
     std::exception_ptr failure;
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &failure](QPrinter* shown) {
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &preview, &failure](QPrinter* shown) {
+        // The preview lets go of the pages it shows as the new ones begin: it may not paint
+        // them while the print runs under the progress box's loop.
+        preview.setUpdatesEnabled(false);
+        const auto updates = qScopeGuard([&preview] { preview.setUpdatesEnabled(true); });
         try {
             printOn(*shown);
         } catch (...) {
