@@ -20,6 +20,7 @@ QUILLSTONE=$BUILD/src/app/quillstone
 LOADBENCH=$BUILD/bench/quillstone_loadbench
 RUNWATCH=$BUILD/bench/quillstone_runwatch
 COREBENCH=$BUILD/bench/quillstone_corebench
+PRINTBENCH=$BUILD/bench/quillstone_printbench
 SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
 
 # On the disk, not in a tmpfs: the save is timed to durable storage.
@@ -37,7 +38,7 @@ trap cleanup EXIT
 
 say() { echo "bench: $*" >&2; }
 
-for tool in "$QUILLSTONE" "$LOADBENCH" "$RUNWATCH" "$COREBENCH"; do
+for tool in "$QUILLSTONE" "$LOADBENCH" "$RUNWATCH" "$COREBENCH" "$PRINTBENCH"; do
     [ -x "$tool" ] || { say "missing $tool (libbenchmark-dev and libx11-dev are needed to build it)"; exit 1; }
 done
 
@@ -52,6 +53,12 @@ if [ ${#missing[@]} -gt 0 ]; then
         $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$peer" \
             >/dev/null 2>&1 || say "cannot install $peer: left out"
     done
+fi
+# The print is held against enscript's PostScript turned into PDF by Ghostscript's ps2pdf.
+if ! installed enscript || ! installed ps2pdf; then
+    say "installing enscript and ghostscript"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends enscript ghostscript \
+        >/dev/null 2>&1 || say "cannot install enscript and ghostscript: the print's reference is left out"
 fi
 AVAILABLE=()
 SKIPPED=()
@@ -190,6 +197,26 @@ for _ in $(seq "$RUNS"); do
 done
 rm -f "$WORK/copy.fxp"
 COPY=$(median "${copies[@]}")
+
+say "print of 10 MB into a PDF file, ours and enscript | ps2pdf (load average $(load_average))"
+prints=(); printCpus=(); printMemory=(); enscripts=()
+for _ in $(seq "$RUNS"); do
+    line=$("$PRINTBENCH" "$WORK/crlf10.fxp" "$WORK/printed.pdf" 2>/dev/null | grep '^print ' || true)
+    prints+=("$(field seconds "$line")")
+    printCpus+=("$(field cpu "$line")")
+    printMemory+=("$(perByte "$(field peakKB "$line")" "$(field baseKB "$line")" "$(field bytes "$line")")")
+    rm -f "$WORK/printed.pdf"
+    if installed enscript && installed ps2pdf; then
+        start=$(date +%s.%N)
+        enscript -q -o - "$WORK/crlf10.fxp" | ps2pdf - "$WORK/enscript.pdf"
+        enscripts+=("$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN{printf "%.3f", b-a}')")
+        rm -f "$WORK/enscript.pdf"
+    fi
+done
+PRINT=$(median "${prints[@]}")
+PRINT_CPU=$(median "${printCpus[@]}")
+PRINT_MEMORY=$(median "${printMemory[@]}")
+ENSCRIPT=$([ ${#enscripts[@]} -gt 0 ] && median "${enscripts[@]}" || echo timeout)
 
 say "loads in the peers, file on their command line (load average $(load_average))"
 declare -A PEER_IDLE PEER_HWM PEER_LINE PEER_LINE_HWM
@@ -424,6 +451,9 @@ for size in 100MB Large; do
 done
 r=$(ratio "$(o crlf100 save)" "$COPY")
 row "save 100 MB, durable on disk (s)" "$(o crlf100 save)" "$COPY (cp + sync)" "$r" "<= 1.5" "$(meets "$r" "<=" 1.5)"
+row "print 10 MB CR LF into a PDF file, A4, every page (s)" "$PRINT (CPU $PRINT_CPU)" "$ENSCRIPT (enscript | ps2pdf)" \
+    "$(ratio "$PRINT" "$ENSCRIPT")" "-" "-"
+row "print 10 MB into a PDF file: peak memory / text size" "$PRINT_MEMORY" "-" "-" "<= 1.3" "$(meets "$PRINT_MEMORY" "<=" 1.3)"
 row "wake-ups in 10 s, window inactive" "$WAKE_INACTIVE" "-" "-" "= 0" "$(meets "$WAKE_INACTIVE" "=" 0)"
 row "wake-ups in 10 s, pane focused, from 11 s after the last input" "$WAKE_FOCUSED" "-" "-" "= 0" \
     "$(meets "$WAKE_FOCUSED" "=" 0)"
