@@ -1,14 +1,14 @@
 #include "directwrite.h"
 
 #include "core/exception.h"
+#include "core/hugepages.h"
 #include "piecewriter.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -19,35 +19,27 @@ constexpr std::size_t blockSize = 4096;
 // Large enough that each write keeps the disk busy, small enough to stay in the cache.
 constexpr std::size_t bufferSize = std::size_t(4) << 20;
 
-constexpr std::size_t hugePage = std::size_t(2) << 20;
-
 // On huge pages: the kernel pins the buffer's pages for every write, and on 4 KB ones the
 // writes of 100 MB took 0.06-0.09 s on our machines against 0.025 s.
 class AlignedBuffer {
 public:
     AlignedBuffer()
     {
-        void* address = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (address == MAP_FAILED)
-            return;
-        m_start = static_cast<char*>(address);
-        m_data = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(m_start) + hugePage - 1) & ~(hugePage - 1));
-        ::madvise(m_data, bufferSize, MADV_HUGEPAGE);
+        try {
+            m_data = mapMemory(m_size);
+        } catch (const std::bad_alloc&) {
+            m_data = nullptr;
+        }
     }
-    ~AlignedBuffer()
-    {
-        if (m_start)
-            ::munmap(m_start, m_mapped);
-    }
+    ~AlignedBuffer() { unmapMemory(m_data, m_size); }
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 
     char* data() const noexcept { return m_data; }
-    bool valid() const noexcept { return m_start != nullptr; }
+    bool valid() const noexcept { return m_data != nullptr; }
 
 private:
-    std::size_t m_mapped = bufferSize + hugePage;
-    char* m_start = nullptr;
+    std::size_t m_size = bufferSize;
     char* m_data = nullptr;
 };
 

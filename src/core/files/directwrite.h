@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/effectsfile.h"
+#include "core/madetext.h"
 
 #include <optional>
 #include <string>

@@ -12,8 +12,7 @@
 // The file being loaded, open and locked against writers for as long as this lives. What it
 // reads is the file as it was when it was opened: bytes another program appends meanwhile are
 // left out (grew() tells of them), so that a file that keeps growing cannot take all memory.
-// The files room's own: readEffectsFile and readEffectsText read through it. Defined in
-// effectsfile.cpp beside the save, whose locks and failure texts it shares.
+// The files room's own: readEffectsFile and readEffectsText read through it.
 class EffectsFileReader {
 public:
     // Opens the file at `path` and takes a shared lock on it. Throws "Cannot open file %s" when

@@ -1,4 +1,4 @@
-#include "hugepages.h"
+#include "core/hugepages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,4 +49,10 @@ char* mapMemory(std::size_t& size)
     // Aligned, so that every huge page of it may be one, the first too.
     madvise(aligned, size, MADV_HUGEPAGE);
     return aligned;
+}
+
+void unmapMemory(char* data, std::size_t size) noexcept
+{
+    if (data && size > 0)
+        munmap(data, size);
 }

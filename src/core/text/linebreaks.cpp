@@ -1,6 +1,6 @@
 #include "core/linebreaks.h"
 
-#include "hugepages.h"
+#include "core/hugepages.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #include "linefeedindex.h"
 
-#include "hugepages.h"
+#include "core/hugepages.h"
 
 #include <algorithm>
-#include <sys/mman.h>
 
 void LineFeedIndex::truncate(std::uint64_t count) noexcept
 {
@@ -24,7 +23,7 @@ LineFeedArena::LineFeedArena(std::size_t bytes) : m_size(bytes)
     m_data = mapMemory(m_size);
 }
 
-LineFeedArena::~LineFeedArena() { munmap(m_data, m_size); }
+LineFeedArena::~LineFeedArena() { unmapMemory(m_data, m_size); }
 
 void* LineFeedArena::take(std::size_t bytes) noexcept
 {

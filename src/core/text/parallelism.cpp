@@ -1,5 +1,7 @@
 #include "core/parallelism.h"
 
+#include "core/hugepages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -32,8 +34,7 @@ Parallelism Parallelism::forLoadOf(std::uint64_t size) const noexcept
     // into small ones when its tail is given back, and each small page then costs the first job
     // that reads it a fault of its own (a gigabyte in 32 spans: 15,000 of them, some 100 ms).
     // A CR LF text keeps its size as it is read, so its blocks then end on a huge page.
-    constexpr std::uint64_t hugePage = std::uint64_t(2) << 20;
-    const std::uint64_t even = size / (spansPerThread * threadsFor(std::size_t(-1))) / hugePage * hugePage;
+    const std::uint64_t even = size / (spansPerThread * threadsFor(std::size_t(-1))) / hugePageSize * hugePageSize;
     return {threads, std::max(spanSize, std::min(largestSpan, even))};
 }
 

@@ -1,6 +1,6 @@
 #include "textblock.h"
 
-#include "hugepages.h"
+#include "core/hugepages.h"
 #include "core/linebreaks.h"
 
 #include <algorithm>
@@ -36,8 +36,7 @@ TextBlock::TextBlock(std::size_t capacity, std::shared_ptr<LineFeedArena> lineFe
 
 TextBlock::~TextBlock()
 {
-    if (m_data)
-        munmap(m_data, m_capacity);
+    unmapMemory(m_data, m_capacity);
 }
 
 std::uint64_t TextBlock::append(std::string_view bytes)
@@ -89,7 +88,7 @@ void TextBlock::trim() noexcept
             kept = whole;
     }
     if (kept < m_capacity) {
-        munmap(m_data + kept, m_capacity - kept);
+        unmapMemory(m_data + kept, m_capacity - kept);
         m_capacity = kept;
     }
     m_lineFeeds.trim();

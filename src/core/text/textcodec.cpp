@@ -1,7 +1,7 @@
 #include "core/textcodec.h"
 
 #include "core/charactersets.h"
-#include "hugepages.h"
+#include "core/hugepages.h"
 #include "utf8sequence.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/madetext.h"
 #include "core/textbuffer.h"
 
 #include <cstddef>
@@ -33,11 +34,7 @@ void writeEffectsFile(const std::string& path, std::span<const std::string_view>
 // The same for a text in one piece.
 void writeEffectsFile(const std::string& path, std::string_view bytes);
 
-// The same for a text that is made as it is written, being held nowhere in the form the file
-// takes (a text encoded for its file): it hands `write` its bytes in order, some pieces at a
-// time, each valid only during that call. It is made once for each copy the save writes.
-using RunWriter = std::function<void(std::span<const std::string_view> pieces)>;
-using MadeText = std::function<void(const RunWriter& write)>;
+// The same for a text that is made as it is written (see madetext.h).
 void writeEffectsFile(const std::string& path, const MadeText& text);
 
 // --- The effects file as a TextBuffer's text.

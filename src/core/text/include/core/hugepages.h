@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+// Memory for large buffers, backed by huge pages: the text's blocks, their line-feed indexes
+// and the save's direct-write buffer all take theirs here.
+
 // A huge page of x86-64, which the kernel backs transparently where it is advised for.
 inline constexpr std::size_t hugePageSize = 2 * 1024 * 1024;
 
@@ -18,3 +21,5 @@ void adviseHugePages(const void* data, std::size_t size) noexcept;
 // huge pages.
 // `size` is rounded up to whole pages. Throws std::bad_alloc.
 char* mapMemory(std::size_t& size);
+// Gives back [data, data + size) of memory mapMemory gave, all of it or its tail.
+void unmapMemory(char* data, std::size_t size) noexcept;
