@@ -30,6 +30,13 @@ void adviseHugePages(const void* data, std::size_t size) noexcept
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void adviseSmallPages(char* data, std::size_t size, std::size_t from) noexcept
+{
+    const std::size_t start = roundUp(from, hugePageSize);
+    if (start < size)
+        madvise(data + start, size - start, MADV_NOHUGEPAGE);
+}
+
 char* mapMemory(std::size_t& size)
 {
     size = roundUp(std::max<std::size_t>(size, 1), pageSize());

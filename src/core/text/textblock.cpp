@@ -95,8 +95,12 @@ void TextBlock::trim() noexcept
 }
 
 // Every byte becomes at most two, so twice the expected size is reserved: address space only,
-// of which a text with CR LF breaks touches half. Where the system counts address space as
-// memory (strict overcommit) and refuses that, the text's own size will do, grown if need be.
+// of which a text with CR LF breaks touches half. What a text with lone breaks grows by lies
+// past the huge pages its own size fills and goes to small pages: a span of whole huge pages
+// would otherwise take one more for the few bytes it gains, and hold it until the trim after
+// the last span (a 4 MB span 6 MB, half the text again at the peak). Where the system counts
+// address space as memory (strict overcommit) and refuses that, the text's own size will do,
+// grown if need be.
 // A reservation of half a huge page or more is made a whole one: a small page's fault costs
 // some tens of microseconds here, and a text of 1 MB read into small pages took 4-13 ms
 // against 0.6-2.2 ms into a huge one (8.6-19 ms against 3-10.5 ms where the memory had gone
@@ -109,6 +113,7 @@ TextBlockBuilder::TextBlockBuilder(std::uint64_t size, bool followsSpan) : m_exp
     } catch (const std::bad_alloc&) {
         m_block = std::make_unique<TextBlock>(std::size_t(size + 2));
     }
+    adviseSmallPages(m_block->m_data, m_block->m_capacity, std::size_t(size));
 }
 
 char* TextBlockBuilder::room()
@@ -138,6 +143,7 @@ void TextBlockBuilder::added(std::size_t count)
 std::unique_ptr<TextBlock> TextBlockBuilder::finish()
 {
     normalise(true);
+    releaseScan();
     m_block->trim();
     return std::move(m_block);
 }
@@ -145,6 +151,14 @@ std::unique_ptr<TextBlock> TextBlockBuilder::finish()
 void TextBlockBuilder::endSpan()
 {
     normalise(false);
+    releaseScan();
+}
+
+// The scan's lists, a few hundred KB a span, are not kept while the other spans are read.
+void TextBlockBuilder::releaseScan() noexcept
+{
+    m_found = {};
+    m_lone = {};
 }
 
 void TextBlockBuilder::joinNext(const TextBlockBuilder& next)
@@ -174,9 +188,10 @@ void TextBlockBuilder::appendBreakHalf(char half)
 
 // Normalises the bytes from m_scanned on, where they are. A CR at the end of a part may be the
 // first half of a pair whose LF comes with the next part, so it waits for it, unless this is
-// the end. A part with lone breaks grows by one byte for each: it is copied aside (it is in
-// the cache) and written back with its breaks made CR LF, and its line feeds are where the
-// scan found them, moved on by the bytes added before them.
+// the end. A part with lone breaks grows by one byte for each: it is moved on from its end
+// back, each run between two lone breaks by as many bytes as there are lone breaks before it,
+// so that nothing is overwritten before it has moved and no copy is needed, and its line
+// feeds are where the scan found them, moved on by the bytes added before them.
 void TextBlockBuilder::normalise(bool atEnd)
 {
     char* const data = m_block->m_data;
@@ -208,19 +223,16 @@ void TextBlockBuilder::normalise(bool atEnd)
         for (const std::uint64_t offset : m_found)
             lineFeeds.add(offset);
     } else {
-        const std::size_t waiting = std::size_t(end - last);  // the CR held back, if any
-        m_original.assign(part, part + length + waiting);
-        const char* const in = m_original.data();
-        char* out = part;
-        std::size_t copied = 0;
-        for (const std::size_t at : m_lone) {
-            const bool cr = in[at] == '\r';
-            const std::size_t upTo = cr ? at + 1 : at;
-            out = std::copy(in + copied, in + upTo, out);
-            *out++ = cr ? '\n' : '\r';
-            copied = upTo;
+        std::size_t tail = length + std::size_t(end - last);  // with the CR held back, if any
+        std::size_t shift = added;
+        for (auto lone = m_lone.rbegin(); lone != m_lone.rend(); ++lone) {
+            const bool cr = part[*lone] == '\r';
+            const std::size_t upTo = cr ? *lone + 1 : *lone;
+            std::memmove(part + upTo + shift, part + upTo, tail - upTo);
+            --shift;
+            part[upTo + shift] = cr ? '\n' : '\r';
+            tail = upTo;
         }
-        std::copy(in + copied, in + length + waiting, out);
         indexMoved();
         m_block->m_size += added;
     }

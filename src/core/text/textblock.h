@@ -10,9 +10,9 @@
 
 // A run of a text's bytes in memory of its own, with the offset of every LF byte in it, so that
 // the line breaks in any part of it are counted by two binary searches. A loaded file is one
-// block, read-only once built; typed and pasted text goes to blocks that are only appended to.
-// Either way bytes once in a block never move or change, so pieces may point at them for as
-// long as the block lives.
+// block for each span it was read in, each read-only once built; typed and pasted text goes to
+// blocks that are only appended to. Either way bytes once in a block never move or change, so
+// pieces may point at them for as long as the block lives.
 class TextBlock {
 public:
     // An empty block with room for `capacity` bytes, for appending to.
@@ -95,6 +95,7 @@ private:
     void indexMoved();
     bool holdsCr() const noexcept { return m_scanned < m_block->m_size; }
     void appendBreakHalf(char half);
+    void releaseScan() noexcept;
 
     std::unique_ptr<TextBlock> m_block;
     std::uint64_t m_expected = 0;
@@ -103,5 +104,4 @@ private:
     std::uint64_t m_scanned = 0;  // bytes before this are normalised and indexed
     std::vector<std::uint64_t> m_found;
     std::vector<std::size_t> m_lone;
-    std::vector<char> m_original;  // a part with lone breaks, as it was read
 };

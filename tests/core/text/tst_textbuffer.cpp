@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -66,6 +68,38 @@ QString runSession(std::uint64_t seed, int steps, int checkEvery = 1, bool reloa
     return {};
 }
 
+// Lines of `lineLength` bytes, each ended by `lineBreak`, `size` bytes in all.
+std::string linesOf(std::size_t size, std::size_t lineLength, const std::string& lineBreak)
+{
+    std::string text;
+    text.reserve(size + lineLength);
+    for (std::size_t line = 0; text.size() < size; ++line)
+        text.append(lineLength - lineBreak.size(), char('a' + line % 26)).append(lineBreak);
+    text.resize(size);
+    return text;
+}
+
+// A field of /proc/self/status in kB, -1 where there is none.
+long statusKilobytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// What the sanitizers add to every byte touched (their shadow) would be counted with it.
+constexpr bool measuresItsOwnMemory()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 class tst_TextBuffer : public QObject {
@@ -92,6 +126,8 @@ private slots:
     void keepsTheBytesWhereTheyWereRead_data();
     void keepsTheBytesWhereTheyWereRead();
     void loadClearsTheHistory();
+    void aLoadPeaksAtTheSizeOfItsText_data();
+    void aLoadPeaksAtTheSizeOfItsText();
 };
 
 // QUILLSTONE_SEED=n replays the one session a failure named.
@@ -479,6 +515,33 @@ void tst_TextBuffer::loadClearsTheHistory()
     QCOMPARE(buffer.text(), std::string("new\r\n"));
     QVERIFY(!buffer.canUndo());
     QVERIFY(!buffer.canRedo());
+}
+
+void tst_TextBuffer::aLoadPeaksAtTheSizeOfItsText_data()
+{
+    QTest::addColumn<QString>("lineBreak");
+    QTest::newRow("CR LF") << "\r\n";
+    QTest::newRow("LF") << "\n";
+    QTest::newRow("CR") << "\r";
+}
+
+// The most memory a load of 64 MB on every core takes at once, over what was resident before
+// it: the text, which lone breaks make longer, and its line-feed index, nothing more. The peak
+// is reset first (clear_refs), as the benchmark of the load does.
+void tst_TextBuffer::aLoadPeaksAtTheSizeOfItsText()
+{
+    if (!measuresItsOwnMemory())
+        QSKIP("the sanitizers' shadow memory counts with the text's");
+    QFETCH(QString, lineBreak);
+    const std::string text = linesOf(64 * 1000 * 1000, 80, lineBreak.toStdString());
+    malloc_trim(0);
+    if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+        QSKIP("this kernel cannot reset the peak of a process");
+    const long before = statusKilobytes("VmRSS:");
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(text));
+    const double peak = double(statusKilobytes("VmHWM:") - before) * 1024 / double(buffer.size());
+    QVERIFY2(peak <= 1.15, qPrintable(QString("a peak of %1 times the text").arg(peak, 0, 'f', 3)));
 }
 
 QTEST_GUILESS_MAIN(tst_TextBuffer)

@@ -15,6 +15,10 @@ inline constexpr std::size_t hugePageSize = 2 * 1024 * 1024;
 // huge pages are left as they are.
 void adviseHugePages(const void* data, std::size_t size) noexcept;
 
+// The opposite, for a part of memory mapMemory gave: its huge pages, once touched, stay small
+// ones from `from` on, rounded up to a huge page boundary.
+void adviseSmallPages(char* data, std::size_t size, std::size_t from) noexcept;
+
 // Anonymous memory straight from the kernel rather than the heap: untouched parts of a
 // generous reservation cost nothing, its tail can be given back once the size is known, and
 // one of a huge page or more starts on a huge page boundary so that all of it can be backed by
