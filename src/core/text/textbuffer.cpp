@@ -33,6 +33,9 @@ struct Step {
     TextBuffer::Selection before;
     TextBuffer::Selection after;
     std::uint64_t id = 0;
+    // The blocks made for this step alone (a Replace All's, a large paste's): only its inserted
+    // pieces and the removed ones of the steps after it point into them.
+    std::vector<const TextBlock*> made;
 };
 
 // Room for one more element, growing the way push_back does: reserving exactly one more each
@@ -106,6 +109,7 @@ std::string TextBuffer::Snapshot::bytes() const
 struct TextBuffer::State {
     PieceTree tree;
     // Every block a piece in the text or in the history may point at; shared with snapshots.
+    // A block made for a step goes once no undo or redo can bring that step back.
     std::vector<std::shared_ptr<TextBlock>> blocks;
     TextBlock* typing = nullptr;
     std::vector<Step> undo;
@@ -114,13 +118,15 @@ struct TextBuffer::State {
     std::uint64_t revision = 0;
     bool groupOpen = false;
 
-    TextPiece keep(std::string_view bytes)
+    TextPiece keep(std::string_view bytes, std::vector<const TextBlock*>& made)
     {
         makeRoomForOne(blocks);
         TextBlock* block = typing;
         if (bytes.size() > appendBlockSize / 2) {
+            made.reserve(made.size() + 1);
             blocks.push_back(std::make_shared<TextBlock>(bytes.size()));
             block = blocks.back().get();
+            made.push_back(block);
         } else if (!typing || typing->room() < bytes.size()) {
             blocks.push_back(std::make_shared<TextBlock>(appendBlockSize));
             block = typing = blocks.back().get();
@@ -158,33 +164,68 @@ struct TextBuffer::State {
     }
 
     // Everything that may fail is done before the text changes, so an edit that runs out of
-    // memory leaves the text and its history as they were.
-    void record(EditKind kind, Edit edit, Selection before)
+    // memory leaves the text and its history as they were. `made` are the blocks made for it.
+    void record(EditKind kind, Edit edit, Selection before, std::vector<const TextBlock*> made = {})
     {
         const Offset caret = edit.at + edit.insertedBytes;
         const Offset from = edit.at;
         const Offset to = edit.at + edit.removedBytes;
         if (joins(kind, edit)) {
             Edit merged = mergedWith(undo.back().edit, edit, kind);
+            std::vector<const TextBlock*>& madeBefore = undo.back().made;
+            madeBefore.reserve(madeBefore.size() + made.size());
             tree.replace(from, to, edit.inserted);
             undo.back().edit = std::move(merged);
+            madeBefore.insert(madeBefore.end(), made.begin(), made.end());
         } else {
             makeRoomForOne(undo);
             tree.replace(from, to, edit.inserted);
-            undo.push_back(Step{std::move(edit), kind, before, {}, nextStepId++});
+            undo.push_back(Step{std::move(edit), kind, before, {}, nextStepId++, std::move(made)});
         }
-        redo.clear();
+        dropRedo();
         ++revision;
         undo.back().after = Selection{caret, caret};
         groupOpen = kind != EditKind::Other;
     }
 
-    Edit edit(Offset from, Offset to, std::string_view bytes)
+    // A new edit ends every redo: the blocks made for those steps can never be in the text
+    // again, since neither the text nor the steps left, all older, point into them. Without
+    // this, each Replace All taken back and followed by an edit would keep the text's size.
+    void dropRedo() noexcept
+    {
+        if (redo.empty())
+            return;
+        std::erase_if(blocks, [this](const std::shared_ptr<TextBlock>& block) {
+            return std::any_of(redo.begin(), redo.end(), [&](const Step& step) {
+                return std::find(step.made.begin(), step.made.end(), block.get()) != step.made.end();
+            });
+        });
+        redo.clear();
+    }
+
+    Edit edit(Offset from, Offset to, std::string_view bytes, std::vector<const TextBlock*>& made)
     {
         Edit edit{from, tree.pieces(from, to), {}, to - from, bytes.size()};
         if (!bytes.empty())
-            edit.inserted.push_back(keep(bytes));
+            edit.inserted.push_back(keep(bytes, made));
         return edit;
+    }
+
+    void change(EditKind kind, Offset from, Offset to, std::string_view bytes, Selection before)
+    {
+        std::vector<const TextBlock*> made;
+        Edit step = edit(from, to, bytes, made);
+        record(kind, std::move(step), before, std::move(made));
+    }
+
+    // Blocks a writer made for one step, which are that step's alone.
+    void takeMade(const std::vector<std::shared_ptr<TextBlock>>& writerBlocks, std::vector<const TextBlock*>& made)
+    {
+        blocks.reserve(blocks.size() + writerBlocks.size());
+        made.reserve(made.size() + writerBlocks.size());
+        blocks.insert(blocks.end(), writerBlocks.begin(), writerBlocks.end());
+        for (const std::shared_ptr<TextBlock>& block : writerBlocks)
+            made.push_back(block.get());
     }
 };
 
@@ -192,6 +233,14 @@ TextBuffer::TextBuffer() : m_state(std::make_unique<State>()) {}
 TextBuffer::~TextBuffer() = default;
 
 TextBuffer::Offset TextBuffer::size() const noexcept { return m_state->tree.size(); }
+
+TextBuffer::Offset TextBuffer::heldBytes() const noexcept
+{
+    Offset held = 0;
+    for (const std::shared_ptr<TextBlock>& block : m_state->blocks)
+        held += block->size() + block->room();
+    return held;
+}
 
 TextBuffer::Offset TextBuffer::lineCount() const noexcept { return m_state->tree.lineFeeds() + 1; }
 
@@ -278,7 +327,7 @@ void TextBuffer::insert(Offset at, std::string_view bytes, EditKind kind, Select
     if (bytes.empty())
         return;
     at = std::min(at, size());
-    m_state->record(kind, m_state->edit(at, at, bytes), before);
+    m_state->change(kind, at, at, bytes, before);
 }
 
 void TextBuffer::remove(Offset from, Offset to, EditKind kind, Selection before)
@@ -286,7 +335,7 @@ void TextBuffer::remove(Offset from, Offset to, EditKind kind, Selection before)
     to = std::min(to, size());
     if (from >= to)
         return;
-    m_state->record(kind, m_state->edit(from, to, {}), before);
+    m_state->change(kind, from, to, {}, before);
 }
 
 void TextBuffer::replace(Offset from, Offset to, std::string_view bytes, Selection before)
@@ -295,7 +344,7 @@ void TextBuffer::replace(Offset from, Offset to, std::string_view bytes, Selecti
     from = std::min(from, to);
     if (from == to && bytes.empty())
         return;
-    m_state->record(EditKind::Other, m_state->edit(from, to, bytes), before);
+    m_state->change(EditKind::Other, from, to, bytes, before);
 }
 
 void TextBuffer::breakUndoGroup() noexcept { m_state->groupOpen = false; }
@@ -320,9 +369,9 @@ TextBuffer::Offset TextBuffer::replaceSpans(Offset from, Offset to, const std::f
         return count;
     Edit edit{writer.from(), state.tree.pieces(writer.from(), writer.to()), std::move(inserted),
               writer.to() - writer.from(), writer.inserted()};
-    state.blocks.reserve(state.blocks.size() + writer.blocks().size());
-    state.blocks.insert(state.blocks.end(), writer.blocks().begin(), writer.blocks().end());
-    state.record(EditKind::Other, std::move(edit), before);
+    std::vector<const TextBlock*> made;
+    state.takeMade(writer.blocks(), made);
+    state.record(EditKind::Other, std::move(edit), before, std::move(made));
     return count;
 }
 
@@ -452,9 +501,9 @@ TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selecti
         return count;
     State& state = *m_text.m_state;
     Edit edit {first, state.tree.pieces(first, at), std::move(pieces), at - first, inserted};
-    state.blocks.reserve(state.blocks.size() + blocks.size());
-    state.blocks.insert(state.blocks.end(), blocks.begin(), blocks.end());
-    state.record(EditKind::Other, std::move(edit), before);
+    std::vector<const TextBlock*> made;
+    state.takeMade(blocks, made);
+    state.record(EditKind::Other, std::move(edit), before, std::move(made));
     return count;
 }
 

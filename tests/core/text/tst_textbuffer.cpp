@@ -100,6 +100,26 @@ constexpr bool measuresItsOwnMemory()
 #endif
 }
 
+// A Replace All as the search makes it: every line's first byte replaced by two, the stretch
+// split between `parts` parts as the tasks split it.
+void replaceEveryLineStart(TextBuffer& buffer, int parts)
+{
+    const Offset size = buffer.size();
+    TextBuffer::Rewrite rewrite(buffer, 0, size);
+    std::vector<TextBuffer::Rewrite::Part> made;
+    for (int part = 0; part < parts; ++part) {
+        const Offset start = size * Offset(part) / Offset(parts);
+        const Offset end = size * Offset(part + 1) / Offset(parts);
+        made.push_back(rewrite.part(start));
+        for (Offset line = buffer.lineOfOffset(start); buffer.offsetOfLine(line) < end; ++line) {
+            const Offset at = buffer.offsetOfLine(line);
+            if (at >= start && at < size)
+                made.back().replace(at, at + 1, "XY");
+        }
+    }
+    rewrite.commit(made);
+}
+
 } // namespace
 
 class tst_TextBuffer : public QObject {
@@ -126,6 +146,8 @@ private slots:
     void keepsTheBytesWhereTheyWereRead_data();
     void keepsTheBytesWhereTheyWereRead();
     void loadClearsTheHistory();
+    void givesBackTheBlocksNoStepCanReach_data();
+    void givesBackTheBlocksNoStepCanReach();
     void aLoadPeaksAtTheSizeOfItsText_data();
     void aLoadPeaksAtTheSizeOfItsText();
 };
@@ -515,6 +537,57 @@ void tst_TextBuffer::loadClearsTheHistory()
     QCOMPARE(buffer.text(), std::string("new\r\n"));
     QVERIFY(!buffer.canUndo());
     QVERIFY(!buffer.canRedo());
+}
+
+void tst_TextBuffer::givesBackTheBlocksNoStepCanReach_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("Replace All, one part") << "replace all 1";
+    QTest::newRow("Replace All, many parts") << "replace all 5";
+    QTest::newRow("replaced spans") << "replace spans";
+    QTest::newRow("a large paste") << "paste";
+}
+
+// Five rounds of a change of the whole text, its undo and a letter typed, which ends the redo:
+// the blocks the change made go with it, and the text and its history stay whole. A snapshot
+// taken of a changed text keeps its bytes all the same.
+void tst_TextBuffer::givesBackTheBlocksNoStepCanReach()
+{
+    QFETCH(QString, change);
+    const std::string start = linesOf(8000000, 80, "\r\n");
+    TextBuffer buffer;
+    buffer.takeLoaded(TextBuffer::fromBytes(start));
+    std::string expected = start;
+    std::vector<std::pair<TextBuffer::Snapshot, std::string>> snapshots;
+    for (int round = 0; round < 5; ++round) {
+        if (change.startsWith("replace all")) {
+            replaceEveryLineStart(buffer, change.section(' ', 2).toInt());
+        } else if (change == "replace spans") {
+            buffer.replaceSpans(0, buffer.size(), [&](const TextBuffer::SpanReplacer& replace) {
+                for (Offset line = 0; line + 1 < buffer.lineCount(); ++line)
+                    replace(buffer.offsetOfLine(line), buffer.offsetOfLine(line) + 1, "XY");
+            });
+        } else {
+            buffer.replace(0, buffer.size(), std::string(buffer.size(), 'p'));
+        }
+        QVERIFY(buffer.text() != expected);
+        if (round == 0 || round == 4)
+            snapshots.emplace_back(buffer.snapshot(0, buffer.size()), buffer.text());
+        QVERIFY(buffer.undo());
+        QVERIFY(buffer.text() == expected);
+        buffer.insert(Offset(round), "k", Kind::Typing);
+        expected.insert(std::size_t(round), "k");
+        buffer.breakUndoGroup();
+    }
+    QVERIFY(buffer.text() == expected);
+    QVERIFY2(double(buffer.heldBytes()) <= 1.3 * double(buffer.size()),
+             qPrintable(QString("blocks of %1 bytes for a text of %2").arg(buffer.heldBytes()).arg(buffer.size())));
+    for (const auto& [snapshot, bytes] : snapshots)
+        QVERIFY(snapshot.bytes() == bytes);
+    for (int round = 0; round < 5; ++round)
+        QVERIFY(buffer.undo());
+    QVERIFY(buffer.text() == start);
+    QVERIFY(!buffer.canUndo());
 }
 
 void tst_TextBuffer::aLoadPeaksAtTheSizeOfItsText_data()

@@ -77,6 +77,9 @@ public:
     char byteAt(Offset offset) const;
     // Changes with every change of the text (an edit, an undo or redo, a load), and only then.
     std::uint64_t revision() const noexcept;
+    // The bytes the blocks of the text and of its undo history take in memory, whether they
+    // hold bytes yet or not: what the text costs, the way a memory figure sees it.
+    Offset heldBytes() const noexcept;
     // Calls `visit` with the runs of bytes that make up [from, to), in order and without
     // copying, until it returns false.
     void forEachPiece(Offset from, Offset to, const std::function<bool(std::string_view)>& visit) const;
