@@ -92,6 +92,18 @@ std::string crLfFile(std::size_t size)
     return path;
 }
 
+// The LF text as a file, as crLfFile.
+std::string lfFile(std::size_t size)
+{
+    static std::map<std::size_t, std::string> paths;
+    auto& path = paths[size];
+    if (path.empty()) {
+        path = "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-lf-" + std::to_string(size);
+        std::ofstream(path, std::ios::binary) << lfText(size);
+    }
+    return path;
+}
+
 // The same lines with a German word in Windows-1252 at the head of one line in every 4 KB: an
 // 8-bit text whose character set the load has to find.
 std::string westernFile(std::size_t size)
@@ -140,6 +152,7 @@ void removeFiles()
     std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-" + std::to_string(1000 * MB)).c_str());
     std::remove(savedFile().c_str());
     std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-utf16-" + std::to_string(100 * MB)).c_str());
+    std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-lf-" + std::to_string(100 * MB)).c_str());
     for (const std::size_t size : bufferSizes)
         std::remove(("/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-western-" + std::to_string(size)).c_str());
     for (const std::size_t size : {100 * MB, searchSize()})
@@ -488,11 +501,12 @@ std::uint64_t statusKilobytes(const char* field)
     return 0;
 }
 
-// The most memory a 100 MB load into a buffer takes at once, per byte of the file: the peak
-// resident size is reset first (clear_refs), then read against what was resident before.
+// The most memory a 100 MB load into a buffer takes at once, per byte of the file, with CR LF
+// breaks (0) or LF ones (1), which grow the text as it loads: the peak resident size is reset
+// first (clear_refs), then read against what was resident before.
 void bufferPeakMemory(benchmark::State& state)
 {
-    const std::string path = crLfFile(100 * MB);
+    const std::string path = state.range(0) == 0 ? crLfFile(100 * MB) : lfFile(100 * MB);
     double perByte = 0;
     for (auto _ : state) {
         // Freed memory the heap still holds would be reused unseen.
@@ -533,7 +547,7 @@ BENCHMARK(bufferUndoPaste)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseM
 BENCHMARK(bufferDeleteAllUndo)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
 BENCHMARK(bufferSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(copyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(bufferPeakMemory)->Iterations(1)->UseRealTime();
+BENCHMARK(bufferPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
 
 // --- The search
 
@@ -695,10 +709,38 @@ void searchReplaceAll(benchmark::State& state)
     setBytes(state, size);
 }
 
+// Five rounds of a Replace All of every "key=" in 100 MB, its undo and a letter typed, which
+// ends the redo: the memory resident after them over what was before the load, and what the
+// buffer's blocks take, each per byte of the text. Blocks no step can reach are given back.
+void searchReplaceAllRounds(benchmark::State& state)
+{
+    const std::string path = settingsFile(100 * MB);
+    double resident = 0;
+    double held = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const std::uint64_t before = statusKilobytes("VmRSS:");
+        TextBuffer buffer;
+        buffer.takeLoaded(readEffectsFile(path));
+        TextSearch search(SearchQuery{"key=", true, false, false}, TextCodec("UTF-8"));
+        for (int round = 0; round < 5; ++round) {
+            search.replaceAll(buffer, "Key:");
+            buffer.undo();
+            buffer.insert(TextBuffer::Offset(round), "k", TextBuffer::EditKind::Typing);
+        }
+        malloc_trim(0);
+        resident = double(statusKilobytes("VmRSS:") - before) * 1024 / double(buffer.size());
+        held = double(buffer.heldBytes()) / double(buffer.size());
+    }
+    state.counters["resident_per_byte"] = resident;
+    state.counters["held_per_byte"] = held;
+}
+
 BENCHMARK(searchCount)->ArgsProduct({{0, 1, 2, 3, 4}, {0}, {0, 1}})->Args({0, 1, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(searchMemmem)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(searchTool)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(searchReplaceAll)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(searchReplaceAllRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Keeps the bytes per second of every run, by name, for the ratio lines. Its report is plain
 // text whatever --benchmark_color says (a reporter of our own is not told of it): the code that
@@ -743,7 +785,10 @@ public:
         printFigure("saveUnchanged100MBSeconds", seconds("bufferSave/0/iterations:5/real_time"));
         printFigure("saveEdited100MBSeconds", seconds("bufferSave/1/iterations:5/real_time"));
         printFigure("copySync100MBSeconds", seconds("copyAndSync/iterations:5/real_time"));
-        printFigure("peakPerByte100MB", counter("bufferPeakMemory/iterations:1/real_time.peak_per_byte"));
+        printFigure("peakPerByte100MB", counter("bufferPeakMemory/0/iterations:1/real_time.peak_per_byte"));
+        printFigure("peakPerByteLf100MB", counter("bufferPeakMemory/1/iterations:1/real_time.peak_per_byte"));
+        printFigure("replaceAllRoundsResidentPerByte", counter("searchReplaceAllRounds/iterations:1/real_time.resident_per_byte"));
+        printFigure("replaceAllRoundsHeldPerByte", counter("searchReplaceAllRounds/iterations:1/real_time.held_per_byte"));
         static const char* const floors[][2] = {{"cold_every_core", "ColdEveryCore"}, {"warm_every_core", "WarmEveryCore"},
                                                 {"cold_one_thread", "ColdOneThread"}, {"warm_one_thread", "WarmOneThread"}};
         for (const auto& [counterName, figure] : floors)

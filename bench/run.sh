@@ -13,7 +13,7 @@ RUNS=${BENCH_RUNS:-5}
 PEER_TIMEOUT=${BENCH_PEER_TIMEOUT:-30}
 OWN_TIMEOUT=${BENCH_OWN_TIMEOUT:-120}
 HUGE=${BENCH_HUGE:-0}
-OWN_FILES=(crlf1 crlf10 crlf100 crlf1000 line10)
+OWN_FILES=(crlf1 crlf10 crlf100 lf100 crlf1000 line10)
 [ "$HUGE" != 1 ] || OWN_FILES+=(crlf10000)
 PEERS=(featherpad gedit mousepad geany kwrite)
 QUILLSTONE=$BUILD/src/app/quillstone
@@ -73,6 +73,8 @@ crlf_file() { (set +o pipefail; base64 -w 78 /dev/urandom | tr '+/' '  ' | sed '
 crlf_file 1 "$WORK/crlf1.fxp"
 crlf_file 10 "$WORK/crlf10.fxp"
 crlf_file 100 "$WORK/crlf100.fxp"
+# The same lines with LF breaks, each of which the load makes CR LF.
+(set +o pipefail; base64 -w 78 /dev/urandom | tr '+/' '  ' | head -c $((100 * MB)) > "$WORK/lf100.fxp")
 # Ours only: the peers would take minutes a run on it.
 crlf_file 1000 "$WORK/crlf1000.fxp"
 [ "$HUGE" != 1 ] || crlf_file 10000 "$WORK/crlf10000.fxp"
@@ -322,6 +324,8 @@ ours=$(perByte "$(o crlf100 hwm)" "$(o crlf100 base)" 100000000)
 read -r peerBytes peerName < <(peerMemory PEER_HWM PEER_IDLE 100000000) || true
 row "100 MB CR LF, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
     "$(ratio "$ours" "${peerBytes:-}")" "<= 1.3" "$(meets "$ours" "<=" 1.3)"
+ours=$(perByte "$(o lf100 hwm)" "$(o lf100 base)" 100000000)
+row "100 MB LF, peak memory added / file size" "$ours" "-" "-" "<= 1.3" "$(meets "$ours" "<=" 1.3)"
 ours=$(perByte "$(o line10 hwm)" "$(o line10 base)" 10000000)
 read -r peerBytes peerName < <(peerMemory PEER_LINE_HWM PEER_LINE 10000000) || true
 row "10 MB one line, peak memory added / file size" "$ours" "${peerBytes:--} (${peerName:-none})" \
@@ -361,6 +365,12 @@ for size in 100MB 1GB; do
 done
 figure=$(bufferFigure peakPerByte100MB)
 row "buffer: 100 MB load, peak memory / file size" "$figure" "-" "-" "<= 1.3" "$(meets "$figure" "<=" 1.3)"
+figure=$(bufferFigure peakPerByteLf100MB)
+row "buffer: 100 MB LF load, peak memory / file size" "$figure" "$(bufferFigure peakPerByte100MB) (CR LF)" \
+    "$(ratio "$figure" "$(bufferFigure peakPerByte100MB)")" "<= 1.15" "$(meets "$figure" "<=" 1.15)"
+figure=$(bufferFigure replaceAllRoundsResidentPerByte)
+row "buffer: 5 x (Replace All, undo, a letter typed), 100 MB: resident / text size" "$figure" \
+    "$(bufferFigure replaceAllRoundsHeldPerByte) (the blocks)" "-" "<= 1.3" "$(meets "$figure" "<=" 1.3)"
 # The search alone, no window, on 1 GB of settings lines in the same run as glibc memmem and
 # the peers (grep, sed) on the same bytes: "search FIGURE SECONDS BYTES/S".
 searchSeconds() { local value; value=$(sed -n "s/^search $1 \([^ ]*\) .*/\1/p" "$WORK/core.txt"); echo "${value:-timeout}"; }
