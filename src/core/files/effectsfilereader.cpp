@@ -132,8 +132,8 @@ TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::a
 {
     from = std::min(from, reader.size());
     const std::uint64_t size = reader.size() - from;
-    const auto readSpan = [&reader, from](TextBuffer::Offset at, char* into, std::size_t room) {
-        return reader.readAt(from + at, into, room);
+    const auto readSpan = [&reader, from](TextBuffer::Offset at, char* into, std::size_t max) {
+        return reader.readAt(from + at, into, max);
     };
     TextBuffer::Loaded loaded = TextBuffer::fromSpans(size, readSpan, cancelled, progress, parallelism.forLoadOf(size));
     if (reader.grew())

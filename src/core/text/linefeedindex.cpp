@@ -11,7 +11,7 @@ void LineFeedIndex::truncate(std::uint64_t count) noexcept
         m_segmentStarts.pop_back();
 }
 
-// Room an arena gave is only given back with the arena: a copy would take more of it.
+// Memory an arena gave is only given back with the arena: a copy would take more of it.
 void LineFeedIndex::trim()
 {
     if (m_low.capacity() > m_low.size() + m_low.size() / 4 && !m_low.get_allocator().holds(m_low.data()))
@@ -28,7 +28,7 @@ LineFeedArena::~LineFeedArena() { unmapMemory(m_data, m_size); }
 void* LineFeedArena::take(std::size_t bytes) noexcept
 {
     // Apart by two cache lines, as the processor fetches them in pairs: the takers write their
-    // rooms on many cores at once.
+    // memory on many cores at once.
     constexpr std::size_t apart = 128;
     const std::size_t rounded = (bytes + apart - 1) / apart * apart;
     const std::size_t at = m_used.fetch_add(rounded, std::memory_order_relaxed);

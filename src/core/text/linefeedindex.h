@@ -7,17 +7,17 @@
 #include <vector>
 
 // Memory that the line-feed indexes of many blocks made at once (the parts of a Replace All)
-// take their room from: one mapping backed by huge pages, where each index on its own would
+// take their memory from: one mapping backed by huge pages, where each index on its own would
 // be too small for them and fault its small pages one by one, each fault dear.
 class LineFeedArena {
 public:
-    // Room for about `bytes`; throws std::bad_alloc.
+    // Space for about `bytes`; throws std::bad_alloc.
     explicit LineFeedArena(std::size_t bytes);
     ~LineFeedArena();
     LineFeedArena(const LineFeedArena&) = delete;
     LineFeedArena& operator=(const LineFeedArena&) = delete;
 
-    // `bytes` of the room, on cache lines no other taker writes; nullptr once it is used up.
+    // `bytes` of its memory, on cache lines no other taker writes; nullptr once it is used up.
     // From any thread.
     void* take(std::size_t bytes) noexcept;
     bool holds(const void* memory) const noexcept
@@ -31,7 +31,7 @@ private:
     std::atomic<std::size_t> m_used {0};
 };
 
-// Takes an index's room from its arena while the arena has any, else from the heap; what the
+// Takes an index's memory from its arena while the arena has any, else from the heap; what the
 // arena gave goes back with the arena.
 template <typename T>
 class LineFeedAllocator {
@@ -46,8 +46,8 @@ public:
     T* allocate(std::size_t count)
     {
         if (m_arena) {
-            if (void* room = m_arena->take(count * sizeof(T)))
-                return static_cast<T*>(room);
+            if (void* memory = m_arena->take(count * sizeof(T)))
+                return static_cast<T*>(memory);
         }
         return std::allocator<T>().allocate(count);
     }
@@ -74,7 +74,7 @@ private:
 class LineFeedIndex {
 public:
     LineFeedIndex() = default;
-    // Its room taken from `arena` where it has any.
+    // Its memory taken from `arena` where it has any.
     explicit LineFeedIndex(std::shared_ptr<LineFeedArena> arena)
         : m_low(LineFeedAllocator<std::uint32_t>(std::move(arena)))
     {
@@ -94,7 +94,7 @@ public:
     void reserve(std::size_t count) { m_low.reserve(count); }
     // Forgets all but the first `count` offsets.
     void truncate(std::uint64_t count) noexcept;
-    // Gives back the room reserved beyond what is held, when that is worth a copy.
+    // Gives back the space reserved beyond what is held, when that is worth a copy.
     void trim();
 
     // The offset of LF number `index`, counted from 0.

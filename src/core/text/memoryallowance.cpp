@@ -36,19 +36,19 @@ std::uint64_t cgroupNumber(const std::string& file)
 }
 
 // What the cgroup at `folder` and every cgroup above it, up to `root`, still allow.
-std::uint64_t cgroupRoom(const std::string& root, std::string path, const char* limitFile, const char* usageFile)
+std::uint64_t cgroupSpare(const std::string& root, std::string path, const char* limitFile, const char* usageFile)
 {
-    std::uint64_t room = unlimited;
+    std::uint64_t spare = unlimited;
     for (;;) {
         const std::string folder = root + path;
         const std::uint64_t limit = cgroupNumber(folder + "/" + limitFile);
         if (limit != unlimited) {
             const std::uint64_t usage = cgroupNumber(folder + "/" + usageFile);
             const std::uint64_t used = usage == unlimited ? 0 : usage;   // not reported: none known
-            room = std::min(room, used >= limit ? 0 : limit - used);
+            spare = std::min(spare, used >= limit ? 0 : limit - used);
         }
         if (path.empty() || path == "/")
-            return room;
+            return spare;
         path.erase(path.rfind('/'));
     }
 }
@@ -113,11 +113,11 @@ std::string pathInMount(const CgroupMount& mount, std::string path)
 
 } // namespace
 
-std::uint64_t cgroupMemoryRoom(const std::string& system)
+std::uint64_t cgroupSpareMemory(const std::string& system)
 {
     const auto [unified, memory] = cgroupMounts(system);
     std::ifstream in(system + "/proc/self/cgroup");
-    std::uint64_t room = unlimited;
+    std::uint64_t spare = unlimited;
     for (std::string line; std::getline(in, line);) {
         const auto first = line.find(':');
         const auto second = line.find(':', first + 1);
@@ -126,20 +126,20 @@ std::uint64_t cgroupMemoryRoom(const std::string& system)
         const std::string controllers = line.substr(first + 1, second - first - 1);
         const std::string path = line.substr(second + 1);
         if (controllers.empty() && unified)
-            room = std::min(room, cgroupRoom(system + unified->point, pathInMount(*unified, path), "memory.max",
+            spare = std::min(spare, cgroupSpare(system + unified->point, pathInMount(*unified, path), "memory.max",
                                              "memory.current"));
         else if (listHas(controllers, "memory") && memory)
-            room = std::min(room, cgroupRoom(system + memory->point, pathInMount(*memory, path),
+            spare = std::min(spare, cgroupSpare(system + memory->point, pathInMount(*memory, path),
                                              "memory.limit_in_bytes", "memory.usage_in_bytes"));
     }
-    return room;
+    return spare;
 }
 
 namespace {
 
 // What the limit `resource` leaves beyond what this process uses of it, the status field
 // `usedKey` (unlimited when the system did not say). The field is read only under a limit.
-std::uint64_t limitRoom(int resource, const char* usedKey)
+std::uint64_t limitSpare(int resource, const char* usedKey)
 {
     rlimit limit{};
     if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
@@ -155,11 +155,11 @@ std::uint64_t limitRoom(int resource, const char* usedKey)
 std::uint64_t memoryAllowance()
 {
     try {
-        std::uint64_t room = kilobyteField("/proc/meminfo", "MemAvailable:");
-        room = std::min(room, cgroupMemoryRoom());
-        room = std::min(room, limitRoom(RLIMIT_AS, "VmSize:"));
-        room = std::min(room, limitRoom(RLIMIT_DATA, "VmData:"));
-        return room;
+        std::uint64_t spare = kilobyteField("/proc/meminfo", "MemAvailable:");
+        spare = std::min(spare, cgroupSpareMemory());
+        spare = std::min(spare, limitSpare(RLIMIT_AS, "VmSize:"));
+        spare = std::min(spare, limitSpare(RLIMIT_DATA, "VmData:"));
+        return spare;
     } catch (const std::exception&) {
         return unlimited;   // a number the system wrote in a form we do not know: no limit known
     }

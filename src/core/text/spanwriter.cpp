@@ -9,15 +9,15 @@ namespace {
 constexpr std::uint64_t copyLimit = 256;
 // What a block reserves when the writer is not told: memory that is never written costs
 // nothing, and the last block gives back what it did not take.
-constexpr std::size_t defaultRoom = 64 * 1024 * 1024;
+constexpr std::size_t defaultReserve = 64 * 1024 * 1024;
 constexpr std::uint64_t pieceCost = 64;
 
 } // namespace
 
-SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room,
+SpanWriter::SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t reserve,
                        std::shared_ptr<LineFeedArena> lineFeeds)
     : m_old(pieces), m_index(first), m_indexStart(start), m_at(start), m_first(start),
-      m_room(room == 0 ? defaultRoom : room), m_lineFeeds(std::move(lineFeeds))
+      m_reserve(reserve == 0 ? defaultReserve : reserve), m_lineFeeds(std::move(lineFeeds))
 {
 }
 
@@ -91,14 +91,14 @@ void SpanWriter::write(std::string_view bytes)
 {
     if (bytes.empty())
         return;
-    if (!m_block || m_block->room() < bytes.size()) {
+    if (!m_block || m_block->spareSize() < bytes.size()) {
         endRun();
         if (m_block)
             m_block->trim();
         m_blocks.reserve(m_blocks.size() + 1);
-        m_blocks.push_back(std::make_shared<TextBlock>(std::max(m_room, bytes.size()), m_lineFeeds));
+        m_blocks.push_back(std::make_shared<TextBlock>(std::max(m_reserve, bytes.size()), m_lineFeeds));
         m_block = m_blocks.back().get();
-        m_block->reserveLineFeeds(lineFeedsAhead(m_block->room()));
+        m_block->reserveLineFeeds(lineFeedsAhead(m_block->spareSize()));
         m_runStart = 0;
     }
     m_block->append(bytes);

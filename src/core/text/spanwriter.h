@@ -19,10 +19,10 @@ public:
     using Offset = std::uint64_t;
 
     // `pieces` hold the text, as it is before any span is replaced, from piece `first` on,
-    // which starts at `start`. `room` is what each block of the writer reserves: about what
+    // which starts at `start`. `reserve` is what each block of the writer reserves: about what
     // the writer is going to write, since the block's last page counts in full.
-    // The line-feed indexes of its blocks take their room from `lineFeeds` where it has any.
-    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t room = 0,
+    // The line-feed indexes of its blocks take their memory from `lineFeeds` where it has any.
+    SpanWriter(const std::vector<TextPiece>& pieces, std::size_t first, Offset start, std::size_t reserve = 0,
                std::shared_ptr<LineFeedArena> lineFeeds = {});
 
     // [from, to) gives way to `bytes`; spans come in order and apart.
@@ -52,7 +52,7 @@ private:
     Offset m_at = 0;            // the old text before this is dealt with
     Offset m_first = 0;
     bool m_started = false;
-    std::size_t m_room = 0;
+    std::size_t m_reserve = 0;
     std::shared_ptr<LineFeedArena> m_lineFeeds;
     TextBlock* m_block = nullptr;  // the block written to, its bytes from m_runStart on no piece yet
     Offset m_runStart = 0;

@@ -116,15 +116,15 @@ TextBlockBuilder::TextBlockBuilder(std::uint64_t size, bool followsSpan) : m_exp
     adviseSmallPages(m_block->m_data, m_block->m_capacity, std::size_t(size));
 }
 
-char* TextBlockBuilder::room()
+char* TextBlockBuilder::spare()
 {
-    roomSize();
+    spareSize();
     return m_block->m_data + m_block->m_size;
 }
 
-// Room for a part and for the line breaks it may gain: the bytes not normalised yet and the
+// Space for a part and for the line breaks it may gain: the bytes not normalised yet and the
 // new ones may each become two.
-std::size_t TextBlockBuilder::roomSize()
+std::size_t TextBlockBuilder::spareSize()
 {
     const std::size_t pending = std::size_t(m_block->m_size - m_scanned);
     const std::size_t free = m_block->m_capacity - std::size_t(m_block->m_size);
@@ -179,7 +179,7 @@ void TextBlockBuilder::endText()
 
 void TextBlockBuilder::appendBreakHalf(char half)
 {
-    if (m_block->room() == 0)
+    if (m_block->spareSize() == 0)
         m_block->growTo(m_block->m_capacity + 1);
     if (half == '\n')
         m_block->m_lineFeeds.add(m_block->m_size);
@@ -213,7 +213,7 @@ void TextBlockBuilder::normalise(bool atEnd)
     findLineBreaks(std::string_view(part, length), m_scanned, m_found, m_lone, afterCr);
     const std::size_t added = m_lone.size();
     LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
-    // The first part tells how long the lines are: room for all of them at once, so that the
+    // The first part tells how long the lines are: space for all of them at once, so that the
     // index is not copied as it grows.
     if (lineFeeds.size() == 0 && !m_found.empty() && m_expected > last) {
         const double perByte = double(m_found.size()) / double(last);

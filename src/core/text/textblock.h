@@ -15,9 +15,9 @@
 // pieces may point at them for as long as the block lives.
 class TextBlock {
 public:
-    // An empty block with room for `capacity` bytes, for appending to.
+    // An empty block with space for `capacity` bytes, for appending to.
     explicit TextBlock(std::size_t capacity);
-    // The same with its line-feed index's room taken from `lineFeeds` where it has any.
+    // The same with its line-feed index's memory taken from `lineFeeds` where it has any.
     TextBlock(std::size_t capacity, std::shared_ptr<LineFeedArena> lineFeeds);
     ~TextBlock();
     TextBlock(const TextBlock&) = delete;
@@ -29,9 +29,10 @@ public:
     {
         return {m_data + from, std::size_t(length)};
     }
-    std::size_t room() const noexcept { return m_capacity - std::size_t(m_size); }
+    // The bytes free past the ones held.
+    std::size_t spareSize() const noexcept { return m_capacity - std::size_t(m_size); }
 
-    // Copies `bytes` (no more than room()) after the bytes already here; returns where they start.
+    // Copies `bytes` (no more than spareSize()) after the bytes already here; returns where they start.
     std::uint64_t append(std::string_view bytes);
 
     // How many LF bytes lie in [0, offset).
@@ -45,7 +46,7 @@ public:
 
     // Gives back the memory reserved past the bytes held, for a block that takes no more.
     void trim() noexcept;
-    // Room for `count` line feeds in the index, for a block whose bytes are about to come.
+    // Space for `count` line feeds in the index, for a block whose bytes are about to come.
     void reserveLineFeeds(std::size_t count) { m_lineFeeds.reserve(count); }
 
 private:
@@ -59,9 +60,9 @@ private:
 };
 
 // Builds a loaded text's block from bytes that arrive in parts (a file read in chunks): each
-// part goes straight into the block's memory at room(), and added() makes its line breaks CR LF
+// part goes straight into the block's memory at spare(), and added() makes its line breaks CR LF
 // there and indexes them in the same scan. When a text's breaks are all CR LF already, the
-// bytes written at room() are the block's bytes: nothing is copied.
+// bytes written at spare() are the block's bytes: nothing is copied.
 //
 // A text read span by span on many cores has a builder a span. Each but the first leaves an LF
 // at its start alone and each holds back a CR at its end, since the break they belong to may
@@ -74,8 +75,8 @@ public:
     explicit TextBlockBuilder(std::uint64_t size, bool followsSpan = false);
 
     // Where the next bytes go, and how many of them fit there (never 0).
-    char* room();
-    std::size_t roomSize();
+    char* spare();
+    std::size_t spareSize();
     void added(std::size_t count);
 
     std::unique_ptr<TextBlock> finish();

@@ -38,10 +38,10 @@ struct Step {
     std::vector<const TextBlock*> made;
 };
 
-// Room for one more element, growing the way push_back does: reserving exactly one more each
+// Space for one more element, growing the way push_back does: reserving exactly one more each
 // time would copy the whole history on every edit.
 template <typename T>
-void makeRoomForOne(std::vector<T>& items)
+void reserveOneMore(std::vector<T>& items)
 {
     if (items.size() == items.capacity())
         items.reserve(std::max<std::size_t>(8, 2 * items.capacity()));
@@ -120,14 +120,14 @@ struct TextBuffer::State {
 
     TextPiece keep(std::string_view bytes, std::vector<const TextBlock*>& made)
     {
-        makeRoomForOne(blocks);
+        reserveOneMore(blocks);
         TextBlock* block = typing;
         if (bytes.size() > appendBlockSize / 2) {
             made.reserve(made.size() + 1);
             blocks.push_back(std::make_shared<TextBlock>(bytes.size()));
             block = blocks.back().get();
             made.push_back(block);
-        } else if (!typing || typing->room() < bytes.size()) {
+        } else if (!typing || typing->spareSize() < bytes.size()) {
             blocks.push_back(std::make_shared<TextBlock>(appendBlockSize));
             block = typing = blocks.back().get();
         }
@@ -178,7 +178,7 @@ struct TextBuffer::State {
             undo.back().edit = std::move(merged);
             madeBefore.insert(madeBefore.end(), made.begin(), made.end());
         } else {
-            makeRoomForOne(undo);
+            reserveOneMore(undo);
             tree.replace(from, to, edit.inserted);
             undo.push_back(Step{std::move(edit), kind, before, {}, nextStepId++, std::move(made)});
         }
@@ -238,7 +238,7 @@ TextBuffer::Offset TextBuffer::heldBytes() const noexcept
 {
     Offset held = 0;
     for (const std::shared_ptr<TextBlock>& block : m_state->blocks)
-        held += block->size() + block->room();
+        held += block->size() + block->spareSize();
     return held;
 }
 
@@ -307,7 +307,7 @@ TextBuffer::Snapshot TextBuffer::snapshot(Offset from, Offset to) const
     for (const std::shared_ptr<TextBlock>& block : m_state->blocks) {
         if (std::find(used.begin(), used.end(), block.get()) != used.end()) {
             snapshot.m_blocks.push_back(block);
-            held += block->size() + block->room();
+            held += block->size() + block->spareSize();
         }
     }
     // A few bytes of a large text are copied instead: sharing would keep the whole text in
@@ -382,7 +382,7 @@ struct TextBuffer::Rewrite::Old {
     Offset from = 0;
     Offset to = 0;
     std::uint64_t revision = 0;  // the text's when the rewrite was made
-    // Where the parts' line-feed indexes take their room, for a stretch with many lines.
+    // Where the parts' line-feed indexes take their memory, for a stretch with many lines.
     std::shared_ptr<LineFeedArena> lineFeeds;
 
     // The piece that holds `offset`, pieces.size() at `to`.
@@ -447,26 +447,26 @@ TextBuffer::Rewrite::Rewrite(TextBuffer& text, Offset from, Offset to) : m_text(
         at += piece.length;
         lineFeeds += piece.lineFeeds;
     }
-    // Room for as many line feeds as the stretch holds and the parts' margins, which a part
+    // Space for as many line feeds as the stretch holds and the parts' margins, which a part
     // made again takes once more; past it the indexes take theirs from the heap.
-    const std::uint64_t room = lineFeeds * sizeof(std::uint32_t) / 8 * 9 + (1 << 20);
-    if (room >= (4 << 20)) {
+    const std::uint64_t arena = lineFeeds * sizeof(std::uint32_t) / 8 * 9 + (1 << 20);
+    if (arena >= (4 << 20)) {
         try {
-            m_old->lineFeeds = std::make_shared<LineFeedArena>(std::size_t(room));
+            m_old->lineFeeds = std::make_shared<LineFeedArena>(std::size_t(arena));
         } catch (const std::bad_alloc&) {
-            // No room for it: each index takes its own.
+            // No memory for it: each index takes its own.
         }
     }
 }
 
 TextBuffer::Rewrite::~Rewrite() = default;
 
-TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start, Offset room) const
+TextBuffer::Rewrite::Part TextBuffer::Rewrite::part(Offset start, Offset reserve) const
 {
     const std::size_t index = m_old->indexOf(std::max(start, m_old->from));
     const Offset indexStart = index < m_old->starts.size() ? m_old->starts[index] : m_old->to;
     return Part(std::make_unique<Part::Writer>(
-        Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart, std::size_t(room), m_old->lineFeeds), 0}));
+        Part::Writer {*m_old, SpanWriter(m_old->pieces, index, indexStart, std::size_t(reserve), m_old->lineFeeds), 0}));
 }
 
 TextBuffer::Offset TextBuffer::Rewrite::commit(std::vector<Part>& parts, Selection before)
@@ -523,7 +523,7 @@ std::optional<TextBuffer::HistoryStep> TextBuffer::undoOrRedo(bool undo)
     std::vector<Step>& to = undo ? state.redo : state.undo;
     if (from.empty())
         return std::nullopt;
-    makeRoomForOne(to);
+    reserveOneMore(to);
     const Step& step = from.back();
     const Edit& edit = step.edit;
     const Offset gone = undo ? edit.insertedBytes : edit.removedBytes;
@@ -551,15 +551,15 @@ struct TextBuffer::SpanSink::Progress {
     std::mutex lock;
 };
 
-char* TextBuffer::SpanSink::room() { return m_builder.room(); }
-std::size_t TextBuffer::SpanSink::roomSize() { return m_builder.roomSize(); }
+char* TextBuffer::SpanSink::spare() { return m_builder.spare(); }
+std::size_t TextBuffer::SpanSink::spareSize() { return m_builder.spareSize(); }
 void TextBuffer::SpanSink::added(std::size_t count) { m_builder.added(count); }
 
 void TextBuffer::SpanSink::append(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const std::size_t count = std::min(bytes.size(), roomSize());
-        std::memcpy(room(), bytes.data(), count);
+        const std::size_t count = std::min(bytes.size(), spareSize());
+        std::memcpy(spare(), bytes.data(), count);
         added(count);
         bytes.remove_prefix(count);
     }
@@ -591,7 +591,7 @@ TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, co
         Offset at = start;
         while (at < end) {
             sink.checkCancelled();
-            const std::size_t got = source(at, sink.room(), std::size_t(std::min<Offset>(sink.roomSize(), end - at)));
+            const std::size_t got = source(at, sink.spare(), std::size_t(std::min<Offset>(sink.spareSize(), end - at)));
             if (got == 0)
                 break;
             sink.added(got);
@@ -641,8 +641,8 @@ TextBuffer::Loaded TextBuffer::fromMadeSpans(Offset size, const SpanMaker& make,
 
 TextBuffer::Loaded TextBuffer::fromBytes(std::string_view bytes, const Parallelism& parallelism)
 {
-    const auto copy = [bytes](Offset at, char* into, std::size_t room) {
-        const std::size_t count = std::min(room, bytes.size() - std::min<std::size_t>(std::size_t(at), bytes.size()));
+    const auto copy = [bytes](Offset at, char* into, std::size_t max) {
+        const std::size_t count = std::min(max, bytes.size() - std::min<std::size_t>(std::size_t(at), bytes.size()));
         std::memcpy(into, bytes.data() + at, count);
         return count;
     };

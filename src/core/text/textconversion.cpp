@@ -66,7 +66,7 @@ public:
         }
     }
 
-    // `bytes` written at `out`, which has room for four bytes each; the end of what was
+    // `bytes` written at `out`, which has space for four bytes each; the end of what was
     // written, or nothing with `unheld` at the first byte the set lacks.
     char* write(std::string_view bytes, char* out, std::size_t& unheld) const
     {
@@ -285,7 +285,7 @@ std::variant<ConvertedText, UnheldCharacter> convertedText(TextBuffer& text, con
     std::vector<std::optional<SpanConverter>> spans(count);
     made->parts.reserve(count);
     for (std::size_t span = 0; span < count; ++span) {
-        // Room for the span's bytes and some grown by a few characters of more bytes.
+        // Space for the span's bytes and some grown by a few characters of more bytes.
         const Offset length = cuts[span + 1] - cuts[span];
         made->parts.push_back(made->rewrite.part(cuts[span], length + length / 8 + 4096));
     }

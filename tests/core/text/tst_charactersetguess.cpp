@@ -19,9 +19,9 @@ QByteArray inSet(const QString& text, const char* charset)
 CharacterSetGuess guessed(const QByteArray& bytes, const char* locale = "UTF-8", const char* language = "C")
 {
     CharacterSetSampler sampler(std::uint64_t(bytes.size()));
-    sampler.sample([&](std::uint64_t at, char* into, std::size_t room) {
+    sampler.sample([&](std::uint64_t at, char* into, std::size_t max) {
         const std::string_view rest = view(bytes).substr(std::min(std::size_t(at), std::size_t(bytes.size())));
-        return rest.copy(into, room);
+        return rest.copy(into, max);
     });
     return sampler.guess(TextCodec(locale), language);
 }
@@ -170,11 +170,11 @@ void tst_CharacterSetGuess::aLargeTextIsJudgedOnASample()
         text += QByteArray(2000, 'x') + "\r\n" + lines;
     std::uint64_t read = 0;
     CharacterSetSampler sampler(size);
-    sampler.sample([&](std::uint64_t at, char* into, std::size_t room) {
+    sampler.sample([&](std::uint64_t at, char* into, std::size_t max) {
         const std::uint64_t part = at / partSize;
         const std::size_t within = std::size_t(at % partSize);
         const std::size_t start = std::size_t(part * partSize % 1013);
-        const std::size_t count = std::size_t(std::min<std::uint64_t>({room, partSize - within, size - at}));
+        const std::size_t count = std::size_t(std::min<std::uint64_t>({max, partSize - within, size - at}));
         read += count;
         return view(text).substr(start + within, count).copy(into, count);
     });

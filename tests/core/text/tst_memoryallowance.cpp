@@ -36,7 +36,7 @@ void tst_MemoryAllowance::readsTheCgroupsLimits_data()
     QTest::addColumn<QByteArray>("mountinfo");
     QTest::addColumn<QByteArray>("cgroup");
     QTest::addColumn<QStringList>("files");   // path=contents, under the tree
-    QTest::addColumn<qint64>("room");
+    QTest::addColumn<qint64>("spare");
     const QString app = "/sys/fs/cgroup/user.slice/app.scope/";
     QTest::newRow("v2: the process's own cgroup") << unifiedAtTop << QByteArray("0::/user.slice/app.scope\n")
         << QStringList{app + "memory.max=4294967296", app + "memory.current=1073741824",
@@ -81,7 +81,7 @@ void tst_MemoryAllowance::readsTheCgroupsLimits()
     QFETCH(QByteArray, mountinfo);
     QFETCH(QByteArray, cgroup);
     QFETCH(QStringList, files);
-    QFETCH(qint64, room);
+    QFETCH(qint64, spare);
     QTemporaryDir tree;
     QVERIFY(tree.isValid());
     const auto write = [&](const QString& path, const QByteArray& contents) {
@@ -97,8 +97,8 @@ void tst_MemoryAllowance::readsTheCgroupsLimits()
         const qsizetype equals = file.indexOf('=');
         write(file.left(equals), file.mid(equals + 1).toUtf8() + "\n");
     }
-    const std::uint64_t expected = room == unlimited ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(room);
-    QCOMPARE(cgroupMemoryRoom(tree.path().toStdString()), expected);
+    const std::uint64_t expected = spare == unlimited ? std::numeric_limits<std::uint64_t>::max() : std::uint64_t(spare);
+    QCOMPARE(cgroupSpareMemory(tree.path().toStdString()), expected);
 }
 
 QTEST_APPLESS_MAIN(tst_MemoryAllowance)

@@ -378,16 +378,16 @@ void tst_TextBuffer::normalisesWhereverThePartsEnd()
     };
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         TextBlockBuilder builder(text.size());
-        std::memcpy(builder.room(), text.data(), cut);
+        std::memcpy(builder.spare(), text.data(), cut);
         builder.added(cut);
-        QVERIFY(builder.roomSize() >= text.size() - cut);
-        std::memcpy(builder.room(), text.data() + cut, text.size() - cut);
+        QVERIFY(builder.spareSize() >= text.size() - cut);
+        std::memcpy(builder.spare(), text.data() + cut, text.size() - cut);
         builder.added(text.size() - cut);
         check(builder);
     }
     TextBlockBuilder builder(text.size());
     for (const char byte : text) {
-        *builder.room() = byte;
+        *builder.spare() = byte;
         builder.added(1);
     }
     check(builder);
@@ -466,8 +466,8 @@ void tst_TextBuffer::aShortSpanEndsTheText()
 {
     const std::string text = "one\rtwo\r\nthree\nfour\r";
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        const auto source = [&](TextBuffer::Offset at, char* into, std::size_t room) {
-            const std::size_t count = at < cut ? std::min(room, cut - std::size_t(at)) : 0;
+        const auto source = [&](TextBuffer::Offset at, char* into, std::size_t max) {
+            const std::size_t count = at < cut ? std::min(max, cut - std::size_t(at)) : 0;
             std::memcpy(into, text.data() + at, count);
             return count;
         };
@@ -486,8 +486,8 @@ void tst_TextBuffer::growsForMoreThanExpected()
         text += line % 3 == 0 ? "lone CR\r" : line % 3 == 1 ? "lone LF\n" : "pair\r\n";
     TextBlockBuilder builder(16);
     for (std::size_t done = 0; done < text.size();) {
-        const std::size_t part = std::min(builder.roomSize(), text.size() - done);
-        std::memcpy(builder.room(), text.data() + done, part);
+        const std::size_t part = std::min(builder.spareSize(), text.size() - done);
+        std::memcpy(builder.spare(), text.data() + done, part);
         builder.added(part);
         done += part;
     }
@@ -514,10 +514,10 @@ void tst_TextBuffer::keepsTheBytesWhereTheyWereRead()
 {
     QFETCH(QByteArray, bytes);
     TextBlockBuilder builder(std::uint64_t(bytes.size()));
-    char* const first = builder.room();
+    char* const first = builder.spare();
     for (qsizetype done = 0; done < bytes.size();) {
-        const qsizetype part = std::min<qsizetype>(qsizetype(builder.roomSize()), bytes.size() - done);
-        std::memcpy(builder.room(), bytes.constData() + done, std::size_t(part));
+        const qsizetype part = std::min<qsizetype>(qsizetype(builder.spareSize()), bytes.size() - done);
+        std::memcpy(builder.spare(), bytes.constData() + done, std::size_t(part));
         builder.added(std::size_t(part));
         done += part;
     }

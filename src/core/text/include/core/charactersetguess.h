@@ -33,9 +33,9 @@ struct CharacterSetGuess {
 // as well as the whole text would.
 class CharacterSetSampler {
 public:
-    // Fills at most `room` bytes with the text's bytes from `at` on and returns how many, fewer
+    // Fills at most `max` bytes with the text's bytes from `at` on and returns how many, fewer
     // only at the text's end; as it is read from the file, line breaks as they are there.
-    using SourceAt = std::function<std::size_t(std::uint64_t at, char* into, std::size_t room)>;
+    using SourceAt = std::function<std::size_t(std::uint64_t at, char* into, std::size_t max)>;
 
     // For a text of `size` bytes.
     explicit CharacterSetSampler(std::uint64_t size);

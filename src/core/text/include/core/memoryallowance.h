@@ -14,4 +14,4 @@ std::uint64_t memoryAllowance();
 // the older memory controller's memory.limit_in_bytes, less what each uses, of the process's
 // own cgroup and every one above it, found through /proc/self/cgroup and the mount table under
 // `system` (the root folder of the system's files, for a test a tree of its own).
-std::uint64_t cgroupMemoryRoom(const std::string& system = {});
+std::uint64_t cgroupSpareMemory(const std::string& system = {});

@@ -125,14 +125,14 @@ public:
     std::optional<HistoryStep> redo();
 
     // --- Whole texts, each made on any thread. A source that can be read anywhere, from any
-    // thread at once, fills at most `room` bytes with the text's bytes from `at` on and returns
+    // thread at once, fills at most `max` bytes with the text's bytes from `at` on and returns
     // how many, fewer only at the text's end (0 past it). The text of `size` bytes is read span
     // by span on every core, each span into a block of its own, normalised and indexed there; a
     // CR LF pair split between two spans stays one break. A span that comes back short ends the
     // text, as the end of a file that was cut meanwhile does. It stops with EAbort once
     // `cancelled` is true and reports its progress in bytes. Throws Exception with the
     // program's messages.
-    using SourceAt = std::function<std::size_t(Offset at, char* into, std::size_t room)>;
+    using SourceAt = std::function<std::size_t(Offset at, char* into, std::size_t max)>;
     static Loaded fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled = nullptr,
                             const std::function<void(Offset done, Offset total)>& progress = {},
                             const Parallelism& parallelism = {});
@@ -196,9 +196,9 @@ public:
     Rewrite(const Rewrite&) = delete;
     Rewrite& operator=(const Rewrite&) = delete;
 
-    // A part whose spans start at `start` or after it; `room` is about how many bytes its new
-    // text takes, what each of its blocks reserves (0: room for a large stretch).
-    Part part(Offset start, Offset room = 0) const;
+    // A part whose spans start at `start` or after it; `reserve` is about how many bytes its new
+    // text takes, what each of its blocks reserves (0: enough for a large stretch).
+    Part part(Offset start, Offset reserve = 0) const;
     // The parts, in order, each one's spans after the last one's: the text changed as one undo
     // step that gives back the text and `before`. Returns how many spans they had. Throws
     // std::logic_error, changing nothing, when the text changed after the rewrite was made.
@@ -210,13 +210,13 @@ private:
     std::unique_ptr<Old> m_old;
 };
 
-// Where one span of a text made on many cores goes: its bytes are written at room(), at most
-// roomSize() of them, and added() takes them in, or append() copies them there; its line
+// Where one span of a text made on many cores goes: its bytes are written at spare(), at most
+// spareSize() of them, and added() takes them in, or append() copies them there; its line
 // breaks are made CR LF and indexed as they come.
 class TextBuffer::SpanSink {
 public:
-    char* room();
-    std::size_t roomSize();
+    char* spare();
+    std::size_t spareSize();
     void added(std::size_t count);
     void append(std::string_view bytes);
     // Throws EAbort once the text is cancelled: before each part of the source is read.
