@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Texts in their own character sets under a UTF-8 locale: a Windows-1252 file opened by the
 # dialog takes "ü€" typed as its own two bytes, not as UTF-8; a UTF-16LE file with its mark gets
-# a typed letter as a unit of its own and its line breaks stay 0D 00 0A 00; --encoding names the
-# set of a file that has no mark.
+# a typed letter as a unit of its own and its line breaks stay 0D 00 0A 00; a UTF-16LE file
+# without its mark is found from its bytes and saved unchanged; --encoding names the set of a
+# file that has no mark.
 source "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 unset LANGUAGE LANG LC_MESSAGES
@@ -10,6 +11,7 @@ start_display wm
 printf 'Name=Gr\xfcner Schein \x96 \x84Stra\xdfe\x93 5 \x80\r\nDie Gr\xf6\xdfe der \xc4pfel \xfcbertrifft alle Erwartungen.\r\n' \
     > "$WORK/western.fxp"
 printf '\xff\xfea\x00\r\x00\n\x00b\x00' > "$WORK/unicode.fxp"
+printf '[Effect]\r\nName=Gr\xc3\xbcner Schein \xe2\x82\xac\r\nSize=5\r\n' | iconv -f UTF-8 -t UTF-16LE > "$WORK/unmarked16.fxp"
 
 start_program
 win=$(wait_window "Effects.fxp   By Zelm Tevu (TEVU,TINKERBOX)")
@@ -46,6 +48,16 @@ settle
 check "UTF-16LE bytes saved" "$(od -An -tx1 "$WORK/unicode-saved.fxp" | tr -s ' \n' ' ')" \
     "$(printf '\xff\xfea\x00\r\x00\n\x00b\x00c\x00' | od -An -tx1 | tr -s ' \n' ' ')"
 echo "ok: typed into a UTF-16LE text, saved in UTF-16LE with its mark"
+
+open_button
+answer_dialog "Open effects.fxp" "$WORK/unmarked16.fxp"
+settle 1
+save_button
+answer_dialog "Save the effects.fxp" "$WORK/unmarked16-saved.fxp"
+settle
+check "UTF-16LE without a mark saved unchanged" "$(od -An -tx1 "$WORK/unmarked16-saved.fxp" | tr -s ' \n' ' ')" \
+    "$(od -An -tx1 "$WORK/unmarked16.fxp" | tr -s ' \n' ' ')"
+echo "ok: a UTF-16LE text without its mark found and saved unchanged"
 
 kill -TERM "$PROGRAM_PID"
 wait_exit "$PROGRAM_PID"

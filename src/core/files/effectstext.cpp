@@ -4,6 +4,7 @@
 #include "core/charactersets.h"
 #include "core/effectsfile.h"
 #include "core/exception.h"
+#include "core/unmarkedform.h"
 #include "effectsfilereader.h"
 
 #include <algorithm>
@@ -13,8 +14,9 @@
 
 namespace {
 
-// A byte-order mark is at most four bytes.
-constexpr std::size_t headSize = 4;
+// The head tells a byte-order mark (at most four bytes) and, by its zero bytes, a UTF-16 or
+// UTF-32 text without one.
+constexpr std::size_t headSize = 64 * 1024;
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t decodedPart = 1024 * 1024;
 // How much of a UTF-16 or UTF-32 text a save encodes before it writes it.
@@ -150,7 +152,10 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
     const std::string head = readHead(reader);
     std::optional<TextCodec> codec = chosen;
     if (!codec) {
-        if (const std::optional<UnicodeForm> form = markedForm(head))
+        std::optional<UnicodeForm> form = markedForm(head);
+        if (!form)
+            form = unmarkedForm(head);
+        if (form)
             codec = TextCodec(unicodeFormName(*form));
         else if (head.starts_with(utf8Mark))
             codec = TextCodec("UTF-8");
@@ -179,12 +184,19 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
         };
         guess = std::async(std::launch::async | std::launch::deferred, guessSet);
     }
-    text.loaded = readEffectsFile(reader, cancelled, progress, parallelism, from);
+    // A UTF-16 or UTF-32 text read byte for byte (one too short or too broken to be taken for
+    // one, or read in a set the user chose) keeps its CR and LF bytes, halves of its units, as
+    // they are, so that a save gives back its bytes.
+    const std::optional<UnicodeForm> pattern = zeroBytePattern(head);
+    const auto breaks = pattern ? TextBuffer::Breaks::AsTheyAre : TextBuffer::Breaks::Normalised;
+    text.loaded = readEffectsFile(reader, cancelled, progress, parallelism, from, breaks);
     if (guess.valid()) {
         CharacterSetGuess guessed = guess.get();
         text.codec = std::move(guessed.codec);
         text.lookalike = std::move(guessed.lookalike);
     }
+    if (pattern)
+        text.lookalike = unicodeFormName(*pattern);
     return text;
 }
 

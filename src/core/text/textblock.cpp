@@ -105,7 +105,8 @@ void TextBlock::trim() noexcept
 // some tens of microseconds here, and a text of 1 MB read into small pages took 4-13 ms
 // against 0.6-2.2 ms into a huge one (8.6-19 ms against 3-10.5 ms where the memory had gone
 // back to the host); the trim gives back what the text does not fill.
-TextBlockBuilder::TextBlockBuilder(std::uint64_t size, bool followsSpan) : m_expected(size), m_followsSpan(followsSpan)
+TextBlockBuilder::TextBlockBuilder(std::uint64_t size, bool followsSpan, bool keepsBreaks)
+    : m_expected(size), m_followsSpan(followsSpan), m_keepsBreaks(keepsBreaks)
 {
     const std::size_t reserved = std::size_t(2 * size + 2);
     try {
@@ -197,7 +198,7 @@ void TextBlockBuilder::normalise(bool atEnd)
     char* const data = m_block->m_data;
     const std::uint64_t end = m_block->m_size;
     std::uint64_t last = end;
-    if (!atEnd && last > m_scanned && data[last - 1] == '\r')
+    if (!atEnd && !m_keepsBreaks && last > m_scanned && data[last - 1] == '\r')
         --last;
     if (last == m_scanned)
         return;
@@ -207,10 +208,12 @@ void TextBlockBuilder::normalise(bool atEnd)
     m_found.clear();
     m_lone.clear();
     // A span after another leaves an LF at its start to the seam with that one.
-    const bool afterCr = m_followsSpan && m_scanned == 0;
+    const bool afterCr = m_followsSpan && m_scanned == 0 && !m_keepsBreaks;
     if (afterCr && part[0] == '\n')
         m_startsWithLf = true;
     findLineBreaks(std::string_view(part, length), m_scanned, m_found, m_lone, afterCr);
+    if (m_keepsBreaks)
+        m_lone.clear();
     const std::size_t added = m_lone.size();
     LineFeedIndex& lineFeeds = m_block->m_lineFeeds;
     // The first part tells how long the lines are: space for all of them at once, so that the

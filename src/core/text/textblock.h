@@ -71,8 +71,9 @@ private:
 class TextBlockBuilder {
 public:
     // For a text of about `size` bytes; more may come, at the cost of growing the block. With
-    // `followsSpan`, these bytes come after another span's.
-    explicit TextBlockBuilder(std::uint64_t size, bool followsSpan = false);
+    // `followsSpan`, these bytes come after another span's; with `keepsBreaks`, its CR and LF
+    // bytes stay as they are (its LFs are indexed all the same), and no seam adds any.
+    explicit TextBlockBuilder(std::uint64_t size, bool followsSpan = false, bool keepsBreaks = false);
 
     // Where the next bytes go, and how many of them fit there (never 0).
     char* spare();
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<TextBlock> m_block;
     std::uint64_t m_expected = 0;
     bool m_followsSpan = false;
+    bool m_keepsBreaks = false;
     bool m_startsWithLf = false;  // an LF first, left alone: the break of the span before
     std::uint64_t m_scanned = 0;  // bytes before this are normalised and indexed
     std::vector<std::uint64_t> m_found;

@@ -585,7 +585,7 @@ void TextBuffer::SpanSink::took(Offset count)
 // once, which is where a load of one thread spends most of its time.
 TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled,
                                          const std::function<void(Offset, Offset)>& progress,
-                                         const Parallelism& parallelism)
+                                         const Parallelism& parallelism, Breaks breaks)
 {
     const auto read = [&](Offset start, Offset end, SpanSink& sink) {
         Offset at = start;
@@ -600,14 +600,14 @@ TextBuffer::Loaded TextBuffer::fromSpans(Offset size, const SourceAt& source, co
         }
         return at == end;
     };
-    return fromMadeSpans(size, read, cancelled, progress, parallelism);
+    return fromMadeSpans(size, read, cancelled, progress, parallelism, breaks);
 }
 
 // Each span goes to a block of its own, each but the first holding an LF at its start and
 // every one a CR at its end for the seams, which are settled once all the spans are in.
 TextBuffer::Loaded TextBuffer::fromMadeSpans(Offset size, const SpanMaker& make, const std::atomic<bool>* cancelled,
                                              const std::function<void(Offset, Offset)>& progress,
-                                             const Parallelism& parallelism)
+                                             const Parallelism& parallelism, Breaks breaks)
 {
     const Offset spanSize = std::max<Offset>(parallelism.spanSize, 1);
     const std::size_t count = std::size_t(std::max<Offset>(1, (size + spanSize - 1) / spanSize));
@@ -617,7 +617,7 @@ TextBuffer::Loaded TextBuffer::fromMadeSpans(Offset size, const SpanMaker& make,
     runTasks(count, parallelism, [&](std::size_t span) {
         const Offset start = Offset(span) * spanSize;
         const Offset end = std::min(size, start + spanSize);
-        TextBlockBuilder& builder = builders[span].emplace(end - start, span > 0);
+        TextBlockBuilder& builder = builders[span].emplace(end - start, span > 0, breaks == Breaks::AsTheyAre);
         SpanSink sink(builder, shared);
         whole[span] = make(start, end, sink);
         builder.endSpan();

@@ -122,6 +122,8 @@ private slots:
     void unicodeTextsComeBackInTheirOwnForm_data();
     void unicodeTextsComeBackInTheirOwnForm();
     void editsAreWrittenInTheTextsSet();
+    void unmarkedUnicodeTextsAreFoundAndComeBack_data();
+    void unmarkedUnicodeTextsAreFoundAndComeBack();
     void aGuessedTextIsReadOnEveryCore_data();
     void aGuessedTextIsReadOnEveryCore();
     void aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut_data();
@@ -442,6 +444,53 @@ void tst_EffectsText::editsAreWrittenInTheTextsSet()
     text.insert(text.size(), western.encode(u"\u00fc\u20ac"), Kind::Typing);
     writeEffectsText(path.toStdString(), text, western);
     QCOMPARE(contentsOf(path), QByteArray("Gr\xfcn\xfc\x80"));
+}
+
+void tst_EffectsText::unmarkedUnicodeTextsAreFoundAndComeBack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("chosen");      // empty: none
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("lookalike");
+
+    const QByteArray lines("[Effect]\r\nName=Gr\xfcn\r\nColour=\x80 5\r\n");
+    const auto in = [](const char* form) {
+        return arrayOf(encodeUnicodeForm(*unicodeFormNamed(form), "[Effect]\r\nName=Gr\xc3\xbcn\r\nColour=\xe2\x82\xac 5\r\n"));
+    };
+    for (const char* form : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"})
+        QTest::addRow("%s without its mark", form) << in(form) << "" << form << "";
+    // Read byte for byte, its CR and LF bytes are halves of its units, not line breaks.
+    QTest::newRow("UTF-16LE read as Windows-1252") << in("UTF-16LE") << "WINDOWS-1252" << "WINDOWS-1252" << "UTF-16LE";
+    QTest::newRow("UTF-32BE read as UTF-8") << in("UTF-32BE") << "UTF-8" << "UTF-8" << "UTF-32BE";
+    QTest::newRow("UTF-16LE too short to tell") << QByteArray("\r\0\n\0", 4) << "" << "UTF-8" << "UTF-16LE";
+    QTest::newRow("UTF-16LE with a lone surrogate")
+        << in("UTF-16LE") + QByteArray("\x00\xdc\n\0", 4) << "" << "WINDOWS-1252" << "UTF-16LE";
+    QTest::newRow("Windows-1252") << lines << "" << "WINDOWS-1252" << "";
+}
+
+// A UTF-16 or UTF-32 text without a mark is read in its form and written back in it; one read
+// byte for byte all the same keeps its bytes, and says what it looks like. Either way a save of
+// the text as it was read gives back the file.
+void tst_EffectsText::unmarkedUnicodeTextsAreFoundAndComeBack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, chosen);
+    QFETCH(QString, charset);
+    QFETCH(QString, lookalike);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    writeFile(path, file);
+    const std::optional<TextCodec> codec = chosen.isEmpty() ? std::nullopt : TextCodec::find(chosen.toStdString());
+    EffectsText read = readEffectsText(path.toStdString(), codec, nullptr, {}, Parallelism{3, 4});
+    QCOMPARE(QString::fromStdString(read.codec.charsetName()), charset);
+    QCOMPARE(QString::fromStdString(read.lookalike), lookalike);
+    TextBuffer text;
+    text.takeLoaded(std::move(read.loaded));
+    if (read.codec.fileForm())
+        QCOMPARE(arrayOf(text.text()), QByteArray("[Effect]\r\nName=Gr\xc3\xbcn\r\nColour=\xe2\x82\xac 5\r\n"));
+    const QString copy = dir.filePath("copy.fxp");
+    writeEffectsText(copy.toStdString(), text, read.codec);
+    QCOMPARE(contentsOf(copy), file);
 }
 
 void tst_EffectsText::aGuessedTextIsReadOnEveryCore_data()

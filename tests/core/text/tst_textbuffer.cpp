@@ -127,6 +127,7 @@ class tst_TextBuffer : public QObject {
 
 private slots:
     void agreesWithAPlainString();
+    void keepsBreaksAsTheyAreWhereAsked();
     void agreesWithAPlainStringOverLongSessions();
     void undoGroups_data();
     void undoGroups();
@@ -457,6 +458,27 @@ void tst_TextBuffer::keepsTheBytesOfSpansThatGrowAsTheyLoad()
         buffer.insert(buffer.size(), "end");
         buffer.insert(0, "start");
         QVERIFY(buffer.text() == "start" + expected + "end");
+    }
+}
+
+// A text whose CR and LF bytes are halves of its units is loaded as it is, wherever the spans
+// cut it: no seam adds a byte, and each LF ends a line.
+void tst_TextBuffer::keepsBreaksAsTheyAreWhereAsked()
+{
+    const std::string text("a\0\r\0\n\0b\0\r\0\r\0\n\0\n\0\r", 17);
+    for (const TextBuffer::Offset spanSize : {1, 2, 3, 5, 17}) {
+        const auto source = [&](TextBuffer::Offset at, char* into, std::size_t room) {
+            const std::size_t count = std::min(room, text.size() - std::size_t(at));
+            std::memcpy(into, text.data() + at, count);
+            return count;
+        };
+        TextBuffer buffer;
+        buffer.takeLoaded(TextBuffer::fromSpans(text.size(), source, nullptr, {}, Parallelism {3, spanSize},
+                                                TextBuffer::Breaks::AsTheyAre));
+        QCOMPARE(arrayOf(buffer.text()), arrayOf(text));
+        QCOMPARE(buffer.lineCount(), TextBuffer::Offset(4));
+        QCOMPARE(buffer.offsetOfLine(1), TextBuffer::Offset(5));
+        QCOMPARE(buffer.offsetOfLine(3), TextBuffer::Offset(15));
     }
 }
 

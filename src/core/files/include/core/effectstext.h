@@ -16,7 +16,8 @@
 struct EffectsText {
     TextBuffer::Loaded loaded;
     TextCodec codec;
-    // A set of several bytes a character that the text looks like, but is not read in.
+    // A set that the text looks like, but is not read in: one of several bytes a character, or
+    // UTF-16 or UTF-32 read byte for byte.
     std::string lookalike;
     // The file begins with the byte-order mark of the set it is read in. The mark is the file's,
     // not the text's: the text starts after it, so that no edit, caret motion or copy reaches
@@ -30,8 +31,11 @@ std::string_view byteOrderMark(const TextCodec& codec);
 
 // Reads the file at `path` in `chosen`, or where none is chosen in the set its bytes tell: a
 // byte-order mark of UTF-8, UTF-16 or UTF-32 first (a mark of the set read in is left out of
-// the text and told by `marked`), then CharacterSetSampler's guess, with the locale's
-// set and the user's language for what the bytes leave open. Every text is read span by span
+// the text and told by `marked`), then the zero bytes of UTF-16 or UTF-32 without one
+// (unmarkedForm), then CharacterSetSampler's guess, with the locale's set and the user's
+// language for what the bytes leave open. A text read byte for byte whose zero bytes show the
+// pattern of UTF-16 or UTF-32 all the same keeps its CR and LF bytes as they are, and its
+// lookalike names the form. Every text is read span by span
 // on `parallelism`'s cores: an 8-bit or UTF-8 one byte for byte, its set guessed from a sample
 // read before it; a UTF-16 or UTF-32 one decoded span by span. Throws as readEffectsFile does.
 EffectsText readEffectsText(const std::string& path, const std::optional<TextCodec>& chosen,

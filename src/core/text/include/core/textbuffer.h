@@ -132,10 +132,14 @@ public:
     // text, as the end of a file that was cut meanwhile does. It stops with EAbort once
     // `cancelled` is true and reports its progress in bytes. Throws Exception with the
     // program's messages.
+    // With Breaks::AsTheyAre nothing is normalised: the CR and LF bytes of a text that holds
+    // them as halves of its units (UTF-16 read byte for byte) are not line breaks, and a lone LF
+    // still ends a line.
+    enum class Breaks { Normalised, AsTheyAre };
     using SourceAt = std::function<std::size_t(Offset at, char* into, std::size_t max)>;
     static Loaded fromSpans(Offset size, const SourceAt& source, const std::atomic<bool>* cancelled = nullptr,
                             const std::function<void(Offset done, Offset total)>& progress = {},
-                            const Parallelism& parallelism = {});
+                            const Parallelism& parallelism = {}, Breaks breaks = Breaks::Normalised);
     // The same for a text whose bytes are made from a source's on the way (a text decoded into
     // UTF-8): the source of `size` bytes is cut into spans as fromSpans cuts it, and
     // `make(start, end, sink)` puts the text that the source's bytes [start, end) give
@@ -146,7 +150,7 @@ public:
     using SpanMaker = std::function<bool(Offset start, Offset end, SpanSink& sink)>;
     static Loaded fromMadeSpans(Offset size, const SpanMaker& make, const std::atomic<bool>* cancelled,
                                 const std::function<void(Offset done, Offset total)>& progress,
-                                const Parallelism& parallelism);
+                                const Parallelism& parallelism, Breaks breaks = Breaks::Normalised);
     // Bytes from elsewhere (a test, the clipboard) as a loaded text, line breaks normalised.
     static Loaded fromBytes(std::string_view bytes, const Parallelism& parallelism = {});
     // Whether the text is byte for byte the loaded one.
