@@ -123,6 +123,31 @@ std::string westernFile(std::size_t size)
     return path;
 }
 
+// Lines of Hebrew words in Windows-1255, every byte of a word a letter above ASCII: the 8-bit
+// text whose set costs uchardet most to tell.
+std::string lettersFile(std::size_t size)
+{
+    static std::map<std::size_t, std::string> paths;
+    auto& path = paths[size];
+    if (path.empty()) {
+        path = "/tmp/quillstone-bench-" + std::to_string(::getpid()) + "-letters-" + std::to_string(size);
+        static const char* const words[] = {"\xe4\xf6\xe1\xf2", "\xe4\xf7\xe5\xe3\xed", "\xf9\xf0\xe1\xe7\xf8",
+                                            "\xec\xe4\xf9\xe5\xe5\xe0\xe4", "\xf2\xed", "\xe4\xf6\xe1\xf2",
+                                            "\xe4\xf0\xe1\xe7\xf8", "\xeb\xf2\xfa", "\xf0\xe9\xfa\xef",
+                                            "\xec\xe2\xf8\xe5\xf8", "\xe0\xfa", "\xe6\xe4"};
+        std::string text;
+        for (std::size_t word = 0; text.size() < size; ++word) {
+            text += words[word * 7 % std::size(words)];
+            text += word % 12 == 11 ? "\r\n" : " ";
+        }
+        text.resize(size);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+            std::perror(path.c_str());
+    }
+    return path;
+}
+
 // The CR LF lines of half `size` in UTF-16LE with its mark, a file of `size` bytes.
 std::string utf16File(std::size_t size)
 {
@@ -290,6 +315,19 @@ void charsetLoad(benchmark::State& state)
     const auto load = [&] {
         return state.range(1) == 2 ? readEffectsFile(path).size() : readEffectsText(path, std::nullopt).loaded.size();
     };
+    warmUp(load);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load());
+    setBytes(state, size);
+}
+
+// The load of 1 MB whose set is guessed: of ASCII (0), and of letters above ASCII alone (1), for
+// which uchardet decides.
+void guessLoad(benchmark::State& state)
+{
+    const std::size_t size = std::size_t(state.range(0));
+    const std::string path = state.range(1) == 0 ? crLfFile(size) : lettersFile(size);
+    const auto load = [&] { return readEffectsText(path, std::nullopt).loaded.size(); };
     warmUp(load);
     for (auto _ : state)
         benchmark::DoNotOptimize(load());
@@ -540,6 +578,7 @@ BENCHMARK(freshMemoryFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 BENCHMARK(charsetLoad)
     ->ArgsProduct({{std::int64_t(100 * MB), std::int64_t(1000 * MB)}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(guessLoad)->ArgsProduct({{std::int64_t(MB)}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(convertToUtf8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(bufferLoadLf)->Arg(std::int64_t(100 * MB))->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 BENCHMARK(bufferRandomEdits)->MinTime(1)->UseRealTime();
@@ -804,6 +843,8 @@ public:
             printFigure(("charsetLoadWestern" + label + "Seconds").c_str(), western);
             printFigure(("charsetLoadBare" + label + "Seconds").c_str(), bare);
         }
+        printFigure("guessLoadAscii1MBSeconds", seconds("guessLoad/1000000/0/min_time:0.500/real_time"));
+        printFigure("guessLoadLetters1MBSeconds", seconds("guessLoad/1000000/1/min_time:0.500/real_time"));
         static const char* const counts[] = {"Literal", "Caseless", "WholeWord", "RegexWithLiteral", "RegexClass"};
         printFigure("cores", usableCores());
         for (int query = 0; query < 5; ++query) {

@@ -363,6 +363,12 @@ for size in 100MB 1GB; do
             "$(bufferFigure charsetLoad${against%%:*}${size}Seconds) (${against#*:})" "$r" "<= 1.05" "$(meets "$r" "<=" 1.05)"
     done
 done
+# The guess of a letter-heavy text's set (uchardet's part) against the load of as much ASCII.
+ascii=$(bufferFigure guessLoadAscii1MBSeconds)
+letters=$(bufferFigure guessLoadLetters1MBSeconds)
+beyond=$(awk -v a="$letters" -v b="$ascii" 'BEGIN{ if (a==""||b==""||a=="timeout"||b=="timeout") print "-"; else printf "%.2f", (a-b)*1000 }')
+row "load of 1 MB of Hebrew letters, its set guessed (ms beyond ASCII)" "$beyond" \
+    "$(awk -v b="$ascii" 'BEGIN{ printf "%.2f", b*1000 }') (ASCII, ms)" "-" "<= 5" "$(meets "$beyond" "<=" 5)"
 figure=$(bufferFigure peakPerByte100MB)
 row "buffer: 100 MB load, peak memory / file size" "$figure" "-" "-" "<= 1.3" "$(meets "$figure" "<=" 1.3)"
 figure=$(bufferFigure peakPerByteLf100MB)

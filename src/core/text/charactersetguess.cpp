@@ -1,9 +1,12 @@
 #include "core/charactersetguess.h"
 
 #include "core/charactersets.h"
+#include "samplereading.h"
+#include "sevenbitsets.h"
 #include "utf8sequence.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 #include <memory>
 #include <uchardet.h>
@@ -17,9 +20,16 @@ constexpr std::uint64_t sampleLook = 4 * 1024 * 1024;
 // leastStretch bytes, so that a stretch holds whole lines.
 constexpr std::size_t partSize = 1024 * 1024;
 constexpr std::size_t leastStretch = 16 * 1024;
-// uchardet decides on letter pairs: this many bytes of lines above ASCII are plenty, and it
-// takes some milliseconds for them, a few per cent of a 100 MB load.
-constexpr std::size_t linesForUchardet = 64 * 1024;
+// uchardet decides on letter pairs: a few kilobytes of lines above ASCII tell a set as well as
+// the whole text, and it takes some 0.7 us a byte of 8-bit letters (64 KB of Hebrew took it
+// 33 ms), so it gets this much, a kilobyte of a line at most.
+constexpr std::size_t linesForUchardet = 4 * 1024;
+constexpr std::size_t lineForUchardet = 1024;
+// Stray bytes that outnumber the UTF-8 sequences this far decide for an 8-bit set: the rest of
+// the sample is not looked at.
+constexpr std::uint64_t strayBytesThatDecide = 4096;
+// A stateful 7-bit set shows its escapes in the text's first lines.
+constexpr std::size_t headForEscapes = 64 * 1024;
 
 // UTF-8 wins over the 8-bit sets where its sequences outnumber the stray bytes four to one:
 // an 8-bit text seldom forms a sequence at all (a capital with an accent followed by a sign).
@@ -79,7 +89,7 @@ std::string readingName(std::string named, bool controlRange)
         {"ISO-8859-1", "WINDOWS-1252", true}, {"ASCII", "WINDOWS-1252", true},
         {"ISO-8859-9", "WINDOWS-1254", true}, {"TIS-620", "WINDOWS-874", true},
         {"ISO-8859-11", "WINDOWS-874", true}, {"ISO-8859-15", "WINDOWS-1252", false},
-        {"ISO-8859-2", "WINDOWS-1250", false}, {"ISO-8859-7", "WINDOWS-1253", false},
+        {"ISO-8859-2", "WINDOWS-1250", false}, {"ISO-8859-16", "WINDOWS-1250", false}, {"ISO-8859-7", "WINDOWS-1253", false},
         {"ISO-8859-8", "WINDOWS-1255", false}, {"ISO-8859-6", "WINDOWS-1256", false},
         {"ISO-8859-13", "WINDOWS-1257", false}, {"ISO-8859-4", "WINDOWS-1257", false},
     };
@@ -106,10 +116,14 @@ void CharacterSetSampler::sample(const SourceAt& source)
     for (std::uint64_t part = 0; part < m_size; part += partSize) {
         const std::size_t length = std::size_t(std::min<std::uint64_t>(partSize, m_size - part));
         const std::size_t wanted = stretchOf(length, m_size);
+        if (decided())
+            break;
         const std::size_t got = source(part, stretch.data(), wanted);
         const std::string_view bytes(stretch.data(), got);
-        if (part == 0)
+        if (part == 0) {
             m_mark = bytes.starts_with("\xEF\xBB\xBF");
+            m_sevenBit = sevenBitSetOf(bytes.substr(0, headForEscapes));
+        }
         look(bytes, lastWhole);
         if (got < wanted)
             break;   // cut meanwhile
@@ -158,7 +172,15 @@ void CharacterSetSampler::look(std::string_view bytes, bool continuesLast)
         ++m_high;
         ++m_stray;
         ++p;
+        if (m_stray % strayBytesThatDecide == 0 && decided())
+            break;
     }
+}
+
+// An 8-bit text whose stray bytes far outnumber its UTF-8 sequences, with its lines for uchardet.
+bool CharacterSetSampler::decided() const noexcept
+{
+    return m_stray >= strayBytesThatDecide && m_sequences < m_stray && m_lines.size() >= linesForUchardet;
 }
 
 // The line of the stretch [begin, end) that holds `at`, for uchardet; returns where it ends.
@@ -169,10 +191,97 @@ const unsigned char* CharacterSetSampler::keepLine(const unsigned char* begin, c
     const unsigned char* start = before ? static_cast<const unsigned char*>(before) + 1 : begin;
     const void* after = std::memchr(at, '\n', std::size_t(end - at));
     const unsigned char* stop = after ? static_cast<const unsigned char*>(after) + 1 : end;
-    const std::size_t length = std::min(std::size_t(stop - start), linesForUchardet - m_lines.size());
+    std::size_t length = std::min({std::size_t(stop - start), lineForUchardet, linesForUchardet - m_lines.size()});
+    // A line cut short ends after a space, never inside a character of several bytes.
+    if (length < std::size_t(stop - start)) {
+        const void* space = memrchr(start, ' ', length);
+        length = space ? std::size_t(static_cast<const unsigned char*>(space) - start) + 1 : 0;
+        m_lines.append(reinterpret_cast<const char*>(start), length);
+        m_lines += '\n';
+        return stop;
+    }
     m_lines.append(reinterpret_cast<const char*>(start), length);
     return stop;
 }
+
+namespace {
+
+// The Windows code pages a Windows in the user's language writes its text in, by the names iconv
+// and the table of sets may give them, the first the program holds taken.
+std::vector<std::string_view> languagePages(std::string_view language)
+{
+    if (const CharacterSet* page = windowsCodePageFor(language))
+        return {page->name};
+    const std::string_view code = language.substr(0, 2);
+    if (code == "ja")
+        return {"CP932", "SHIFT_JIS"};
+    if (code == "ko")
+        return {"CP949", "UHC", "EUC-KR"};
+    if (code == "zh") {
+        const bool traditional = language.starts_with("zh_TW") || language.starts_with("zh_HK") || language.starts_with("zh_MO");
+        if (traditional)
+            return {"CP950", "BIG5"};
+        return {"CP936", "GBK", "GB18030"};
+    }
+    return {};
+}
+
+std::optional<TextCodec> languagePage(std::string_view language)
+{
+    for (const std::string_view name : languagePages(language)) {
+        if (std::optional<TextCodec> codec = TextCodec::find(name))
+            return codec;
+    }
+    return std::nullopt;
+}
+
+// Whether the text is better read as `rival` than as `named`, a set uchardet named that reads it
+// too: letters of one script in both, and more of them read as letters in `rival`, or as many and
+// the two readings nearly the same (Dutch's ï in Windows-1252 is ď in Windows-1250, its other
+// letters alike).
+bool readsBetter(const SampleReading& rival, const SampleReading& named)
+{
+    if (!rival.sameScript(named) || rival.letters() < named.letters())
+        return false;
+    return rival.letters() > named.letters() || rival.closeTo(named);
+}
+
+// The Windows code page of the script a set of the table is for.
+std::string_view windowsPageOf(std::string_view name)
+{
+    const CharacterSet* set = characterSetNamed(name);
+    if (!set)
+        return {};
+    switch (set->script) {
+    case Script::Western: return "WINDOWS-1252";
+    case Script::CentralEuropean: return "WINDOWS-1250";
+    case Script::Cyrillic: return "WINDOWS-1251";
+    case Script::Greek: return "WINDOWS-1253";
+    case Script::Turkish: return "WINDOWS-1254";
+    case Script::Hebrew: return "WINDOWS-1255";
+    case Script::Arabic: return "WINDOWS-1256";
+    case Script::Baltic: return "WINDOWS-1257";
+    case Script::Vietnamese: return "WINDOWS-1258";
+    case Script::Thai: return "WINDOWS-874";
+    default: return {};
+    }
+}
+
+// The sets that hold all of another's characters and more, which uchardet does not tell apart
+// from it: a Ukrainian text in KOI8-U is named KOI8-R.
+std::string_view supersetOf(std::string_view name)
+{
+    constexpr std::pair<std::string_view, std::string_view> supersets[] = {
+        {"KOI8-R", "KOI8-U"}, {"SHIFT_JIS", "CP932"}, {"EUC-KR", "CP949"}, {"BIG5", "CP950"}, {"GB2312", "CP936"},
+    };
+    for (const auto& [set, superset] : supersets) {
+        if (set == name)
+            return superset;
+    }
+    return {};
+}
+
+} // namespace
 
 CharacterSetGuess CharacterSetSampler::guess(const TextCodec& locale, std::string_view language) const
 {
@@ -181,19 +290,49 @@ CharacterSetGuess CharacterSetSampler::guess(const TextCodec& locale, std::strin
         return {utf8, {}};
     if (m_sequences > 0 && m_stray * sequencesPerStrayByte <= m_sequences)
         return {utf8, {}};
-    if (m_high == 0)
-        return {locale, {}};
-    const std::string named = readingName(uchardetName(m_lines), m_controlRange > 0);
-    if (!named.empty() && !isUnicodeName(named)) {
-        if (std::optional<TextCodec> codec = TextCodec::find(named))
-            return {std::move(*codec), {}};
-    }
-    const std::string lookalike = named.empty() || isUnicodeName(named) ? std::string() : named;
-    if (lookalike.empty()) {
-        if (const CharacterSet* page = windowsCodePageFor(language))
-            return {*TextCodec::find(page->name), {}};
-        if (!locale.isUtf8())
+    const std::optional<TextCodec> page = languagePage(language);
+    if (m_high == 0) {
+        if (m_sevenBit.empty())
             return {locale, {}};
+        if (std::optional<TextCodec> codec = TextCodec::find(m_sevenBit))
+            return {std::move(*codec), {}};
+        return {locale, m_sevenBit};
     }
+    const std::string named = readingName(uchardetName(m_lines), m_controlRange > 0);
+    const std::optional<SampleReading> namedReading =
+        named.empty() || isUnicodeName(named) ? std::nullopt : SampleReading::of(named, m_lines);
+    if (namedReading) {
+        // The user's language's page, the Windows page of the script uchardet saw, and a set
+        // that holds more than the one named, where one reads the text as well as the rarer
+        // neighbour uchardet named.
+        const std::optional<TextCodec> held = TextCodec::find(named);
+        std::vector<std::string> rivals;
+        if (page)
+            rivals.push_back(page->charsetName());
+        rivals.emplace_back(held ? windowsPageOf(held->charsetName()) : std::string_view());
+        rivals.emplace_back(namedReading->windowsPageOfScript());
+        const std::string_view superset = supersetOf(named);
+        rivals.emplace_back(superset);
+        for (const std::string& rival : rivals) {
+            if (rival.empty() || rival == named)
+                continue;
+            const std::optional<SampleReading> rivalReading = SampleReading::of(rival, m_lines);
+            // A superset only where the text holds what it has more of.
+            const bool better = rivalReading && readsBetter(*rivalReading, *namedReading)
+                && (rival != superset || rivalReading->letters() > namedReading->letters());
+            if (better) {
+                if (std::optional<TextCodec> codec = TextCodec::find(rival))
+                    return {std::move(*codec), {}};
+            }
+        }
+        if (held)
+            return {*held, {}};
+    }
+    // A set of several bytes a character that the text reads in, but that the program does not hold.
+    const std::string lookalike = namedReading ? named : std::string();
+    if (lookalike.empty() && page)
+        return {*page, {}};
+    if (lookalike.empty() && !locale.isUtf8())
+        return {locale, {}};
     return {locale, lookalike};
 }

@@ -1,5 +1,7 @@
 #include "core/charactersetguess.h"
 
+#include "paragraphs.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTest>
@@ -83,6 +85,10 @@ class tst_CharacterSetGuess : public QObject {
 private slots:
     void guesses_data();
     void guesses();
+    void readsRealParagraphsInTheirSets_data();
+    void readsRealParagraphsInTheirSets();
+    void tellsTheStatefulSevenBitSets_data();
+    void tellsTheStatefulSevenBitSets();
     void aLargeTextIsJudgedOnASample_data();
     void aLargeTextIsJudgedOnASample();
 };
@@ -104,12 +110,16 @@ void tst_CharacterSetGuess::guesses_data()
     QTest::newRow("Windows-1250 Polish") << inSet(polish, "WINDOWS-1250") << utf8 << english << "WINDOWS-1250" << "";
     QTest::newRow("Windows-1250 Czech") << inSet(czech, "WINDOWS-1250") << utf8 << english << "WINDOWS-1250" << "";
     QTest::newRow("Windows-1251 Russian") << inSet(russian, "WINDOWS-1251") << utf8 << english << "WINDOWS-1251" << "";
-    QTest::newRow("KOI8-R Russian") << inSet(russian, "KOI8-R") << utf8 << english << "KOI8-R" << "";
+    QTest::newRow("KOI8-R Russian") << inSet(QString(russian).replace(QChar(u'\u2014'), QLatin1Char('-')), "KOI8-R") << utf8 << english << "KOI8-R" << "";
     // As a Windows program writes it, with its quotes, which ISO-8859-7 has not.
     QTest::newRow("Windows-1253 Greek")
         << inSet(greek + QString::fromUtf8("«“Άθήνα”» – 5 €\r\n"), "WINDOWS-1253")
         << utf8 << english << "WINDOWS-1253" << "";
-    QTest::newRow("ISO-8859-7 Greek") << inSet(greek, "ISO-8859-7") << utf8 << english << "ISO-8859-7" << "";
+    // Its letters read the same in Windows-1253, the page a Windows program writes.
+    QTest::newRow("ISO-8859-7 Greek") << inSet(greek, "ISO-8859-7") << utf8 << english << "WINDOWS-1253" << "";
+    QTest::newRow("ISO-8859-7 Greek with its own \u0386")
+        << inSet(greek + QString::fromUtf8("\u0386\u03b8\u03ae\u03bd\u03b1 \u0386\u03c1\u03b7\u03c2\r\n"), "ISO-8859-7")
+        << utf8 << english << "ISO-8859-7" << "";
     QTest::newRow("Windows-1255 Hebrew") << inSet(hebrew, "WINDOWS-1255") << utf8 << english << "WINDOWS-1255" << "";
     QTest::newRow("Windows-1254 Turkish") << inSet(turkish, "WINDOWS-1254") << utf8 << english << "WINDOWS-1254" << "";
     QTest::newRow("UTF-8") << german.toUtf8() << "ISO-8859-15" << english << "UTF-8" << "";
@@ -140,6 +150,95 @@ void tst_CharacterSetGuess::guesses()
     const CharacterSetGuess guess = guessed(bytes, locale.toLatin1().constData(), language.toLatin1().constData());
     QCOMPARE(QString::fromStdString(guess.codec.charsetName()), expected);
     QCOMPARE(QString::fromStdString(guess.lookalike), lookalike);
+}
+
+void tst_CharacterSetGuess::readsRealParagraphsInTheirSets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("user");
+
+    struct Written {
+        const char* language;
+        const char* page;
+        std::vector<const char*> rivals;   // other sets the same text is written in
+    };
+    const Written written[] = {
+        {"de", "WINDOWS-1252", {"ISO-8859-15", "ISO-8859-1"}}, {"fr", "WINDOWS-1252", {"ISO-8859-1"}},
+        {"es", "WINDOWS-1252", {"ISO-8859-1"}}, {"it", "WINDOWS-1252", {}}, {"pt", "WINDOWS-1252", {}},
+        {"nl", "WINDOWS-1252", {}}, {"sv", "WINDOWS-1252", {}}, {"da", "WINDOWS-1252", {}}, {"fi", "WINDOWS-1252", {}},
+        {"pl", "WINDOWS-1250", {"ISO-8859-2"}}, {"cs", "WINDOWS-1250", {"ISO-8859-2"}}, {"hu", "WINDOWS-1250", {}},
+        {"ro", "WINDOWS-1250", {}}, {"sk", "WINDOWS-1250", {"ISO-8859-2"}}, {"sl", "WINDOWS-1250", {"ISO-8859-2"}},
+        {"hr", "WINDOWS-1250", {"ISO-8859-2"}}, {"ru", "WINDOWS-1251", {"KOI8-R", "MAC-CYRILLIC", "ISO-8859-5"}},
+        {"uk", "WINDOWS-1251", {"KOI8-U", "ISO-8859-5"}}, {"bg", "WINDOWS-1251", {"KOI8-R"}}, {"el", "WINDOWS-1253", {"ISO-8859-7"}},
+        {"tr", "WINDOWS-1254", {"ISO-8859-9"}}, {"he", "WINDOWS-1255", {}}, {"ar", "WINDOWS-1256", {"ISO-8859-6"}},
+        {"lt", "WINDOWS-1257", {"ISO-8859-13"}}, {"lv", "WINDOWS-1257", {"ISO-8859-13"}}, {"th", "WINDOWS-874", {"TIS-620"}},
+    };
+    for (const Written& text : written) {
+        const QString language = QString::fromLatin1(text.language);
+        const QString paragraph = paragraphOf(language);
+        const QString user = language + QStringLiteral(".UTF-8");
+        QTest::addRow("%s in %s, its user", text.language, text.page) << paragraph << inSet(paragraph, text.page) << user;
+        QTest::addRow("%s in %s, English user", text.language, text.page)
+            << paragraph << inSet(paragraph, text.page) << QStringLiteral("en_US.UTF-8");
+        for (const char* rival : text.rivals) {
+            // With plain quotes where the older sets have none of the typographer's.
+            QString plain = paragraph;
+            for (const char16_t quote : {u'\u00ab', u'\u00bb', u'\u201e', u'\u201c', u'\u201d'})
+                plain.replace(QChar(quote), QLatin1Char('"'));
+            QTest::addRow("%s in %s, its user", text.language, rival) << plain << inSet(plain, rival) << user;
+        }
+    }
+    // A short text where uchardet names a rarer neighbour: Mac Cyrillic reads its lower case
+    // letters as Windows-1251 does, but not its capitals.
+    const QString eat = QString::fromUtf8("\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451");
+    for (const char* user : {"ru_RU.UTF-8", "en_US.UTF-8"})
+        QTest::addRow("short Windows-1251, %s", user) << eat << inSet(eat, "WINDOWS-1251") << QString::fromLatin1(user);
+}
+
+// A real paragraph in its language's Windows code page, or in a rival set, reads as it was
+// written: every letter the one its writer typed.
+void tst_CharacterSetGuess::readsRealParagraphsInTheirSets()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, user);
+    const CharacterSetGuess guess = guessed(bytes, "UTF-8", user.toLatin1().constData());
+    const std::u16string read = guess.codec.decode(view(bytes));
+    QCOMPARE(QString::fromStdU16String(read), text);
+    QCOMPARE(QString::fromStdString(guess.lookalike), QString());
+}
+
+void tst_CharacterSetGuess::tellsTheStatefulSevenBitSets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("set");   // the set read in, or the one told where it is not held
+
+    QTest::newRow("ISO-2022-JP") << QByteArray("[\x1b$B%(%U%'%/%H\x1b(B]\r\nName=\x1b$B%3%s%=!<%k\x1b(B\r\n") << "ISO-2022-JP";
+    QTest::newRow("ISO-2022-JP-2")
+        << QByteArray("Name=\x1b$B%3%s%=!<%k\x1b(B \x1b$(D+#\x1b(B\r\n") << "ISO-2022-JP-2";
+    QTest::newRow("ISO-2022-KR") << QByteArray("\x1b$)C\r\nName=\x0e?;=:\x0f 5\r\n") << "ISO-2022-KR";
+    QTest::newRow("HZ-GB-2312") << QByteArray("Name=~{<:Ke~} 5 ~~ 6\r\n") << "HZ-GB-2312";
+    QTest::newRow("UTF-7") << QByteArray("Name=Gr+APw-ner Schein +IKw- 5\r\n") << "UTF-7";
+    // ASCII that only looks like them.
+    QTest::newRow("C++ and a+b") << QByteArray("Tool=C++\r\nSum=a+b+cd\r\nPlus=+-\r\n") << "";
+    QTest::newRow("a tilde") << QByteArray("Path=~/effects ~{not closed\r\n~x\r\n") << "";
+    QTest::newRow("a terminal's colours") << QByteArray("\x1b[31mred\x1b[0m\r\n") << "";
+}
+
+// A text of ASCII bytes alone in one of the stateful 7-bit sets is told by its escapes.
+void tst_CharacterSetGuess::tellsTheStatefulSevenBitSets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, set);
+    const CharacterSetGuess guess = guessed(bytes, "UTF-8", "en_US.UTF-8");
+    const bool held = TextCodec::find(set.toStdString()).has_value();
+    if (set.isEmpty() || !held) {
+        QCOMPARE(QString::fromStdString(guess.codec.charsetName()), QStringLiteral("UTF-8"));
+        QCOMPARE(QString::fromStdString(guess.lookalike), set);
+    } else {
+        QCOMPARE(QString::fromStdString(guess.codec.charsetName()), set);
+    }
 }
 
 void tst_CharacterSetGuess::aLargeTextIsJudgedOnASample_data()

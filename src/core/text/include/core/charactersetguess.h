@@ -8,28 +8,33 @@
 #include "core/textcodec.h"
 
 // What a text's bytes say of the set they were written in, for a text that names none, in
-// this order:
-// 1. UTF-8's byte-order mark (UTF-16's and UTF-32's choose their road before: see UnicodeForm);
+// this order (UTF-16's and UTF-32's marks, and their forms without one, choose their road
+// before: see UnicodeForm and unmarkedForm):
+// 1. UTF-8's byte-order mark;
 // 2. bytes above ASCII that are UTF-8, with a few stray bytes among them (they show as boxes):
 //    UTF-8;
-// 3. ASCII alone: the locale's set;
-// 4. otherwise 8-bit text: the set uchardet names, where it is one of a byte a character
-//    (ISO-8859-1 read as Windows-1252, as browsers do: its C1 controls are never real text;
-//    likewise the other ISO sets that have a Windows page, see readingName);
-//    where it names none of them, the Windows code page of the user's language, else the
-//    locale's set where it is one of a byte a character, else the locale's set as before.
-// A set of several bytes a character that uchardet names (Shift_JIS, GBK, Big5, EUC-KR) is not
-// read in it: the text is read in the locale's set, and the guess says what it looks like.
+// 3. ASCII alone: a stateful 7-bit set whose escapes the head holds (sevenBitSetOf), else the
+//    locale's set;
+// 4. the set uchardet names (ISO-8859-1 read as Windows-1252, as browsers do: its C1 controls
+//    are never real text; likewise the other ISO sets that have a Windows page, see
+//    readingName), taken only where the sample reads in it, and only where neither the Windows
+//    code page of the user's language nor the Windows page of its script reads the sample as
+//    well (see readsBetter: Windows-1251 before Mac Cyrillic, Windows-1252 before CP852);
+// 5. the Windows code page of the user's language (932, 936, 949 and 950 included), else the
+//    locale's set where it is one of a byte a character, else the locale's set.
+// A set that uchardet names and the sample reads in, but that the program does not hold (a set
+// of several bytes a character until TextCodec holds it), is told, not read in: the text is
+// read in the locale's set, and the guess says what it looks like.
 struct CharacterSetGuess {
     TextCodec codec;
-    std::string lookalike;   // uchardet's name for a set of several bytes a character, or empty
+    std::string lookalike;   // the set the text looks like but is not read in, or empty
 };
 
 // The guess from a text's bytes, which it reads itself where it wants them, not in their order,
 // before the text is read span by span on every core. Of a large text it looks at a sample
 // only, a stretch at the head of each megabyte, a few megabytes in all spread over the whole
 // text, so that a gigabyte costs it some milliseconds; and it hands uchardet only lines that
-// hold a byte above ASCII, some tens of kilobytes at most, which tell a set by their letters
+// hold a byte above ASCII, a few kilobytes, which tell a set by their letters
 // as well as the whole text would.
 class CharacterSetSampler {
 public:
@@ -48,6 +53,7 @@ public:
 
 private:
     void look(std::string_view bytes, bool continuesLast);
+    bool decided() const noexcept;
     const unsigned char* keepLine(const unsigned char* begin, const unsigned char* at, const unsigned char* end);
 
     std::uint64_t m_size;
@@ -57,4 +63,5 @@ private:
     std::uint64_t m_stray = 0;       // bytes above ASCII in no UTF-8 sequence
     std::uint64_t m_controlRange = 0;   // of them, bytes 0x80..0x9F
     std::string m_lines;             // for uchardet
+    std::string m_sevenBit;          // the stateful 7-bit set whose escapes the head holds
 };
