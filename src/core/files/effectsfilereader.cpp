@@ -128,14 +128,14 @@ bool EffectsFileReader::grew() const
 
 TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::atomic<bool>* cancelled,
                                    const std::function<void(TextBuffer::Offset, TextBuffer::Offset)>& progress,
-                                   const Parallelism& parallelism, std::uint64_t from, TextBuffer::Breaks breaks)
+                                   const Parallelism& parallelism, std::uint64_t from)
 {
     from = std::min(from, reader.size());
     const std::uint64_t size = reader.size() - from;
     const auto readSpan = [&reader, from](TextBuffer::Offset at, char* into, std::size_t max) {
         return reader.readAt(from + at, into, max);
     };
-    TextBuffer::Loaded loaded = TextBuffer::fromSpans(size, readSpan, cancelled, progress, parallelism.forLoadOf(size), breaks);
+    TextBuffer::Loaded loaded = TextBuffer::fromSpans(size, readSpan, cancelled, progress, parallelism.forLoadOf(size));
     if (reader.grew())
         loaded.markTruncated();
     return loaded;

@@ -51,9 +51,7 @@ private:
 };
 
 // readEffectsFile of the file `reader` has open, its text starting `from` bytes into it (after
-// a byte-order mark); with Breaks::AsTheyAre its line breaks are left as they are (see
-// TextBuffer::fromSpans).
+// a byte-order mark).
 TextBuffer::Loaded readEffectsFile(const EffectsFileReader& reader, const std::atomic<bool>* cancelled = nullptr,
                                    const std::function<void(TextBuffer::Offset done, TextBuffer::Offset total)>& progress = {},
-                                   const Parallelism& parallelism = {}, std::uint64_t from = 0,
-                                   TextBuffer::Breaks breaks = TextBuffer::Breaks::Normalised);
+                                   const Parallelism& parallelism = {}, std::uint64_t from = 0);

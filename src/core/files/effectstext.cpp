@@ -176,22 +176,38 @@ EffectsText readEffectsText(const std::string& path, const std::optional<TextCod
     // span by span on every core; uchardet's part of the guess, some milliseconds, runs beside
     // the read (or after it, where the system has no thread to give).
     std::future<CharacterSetGuess> guess;
+    std::shared_ptr<CharacterSetSampler> sampler;
+    std::unique_ptr<CharacterSetWatch> watch;
+    const TextCodec locale = TextCodec::forLocale();
+    const std::string language = userLanguage();
     if (!codec) {
-        auto sampler = std::make_shared<CharacterSetSampler>(reader.size());
+        sampler = std::make_shared<CharacterSetSampler>(reader.size());
         sampler->sample(cancellableReader(reader, cancelled));
-        const auto guessSet = [sampler, locale = TextCodec::forLocale(), language = userLanguage()] {
-            return sampler->guess(locale, language);
-        };
+        const auto guessSet = [sampler, locale, language] { return sampler->guess(locale, language); };
         guess = std::async(std::launch::async | std::launch::deferred, guessSet);
+        if (sampler->watchedForLaterBytes())
+            watch = std::make_unique<CharacterSetWatch>();
     }
     // A UTF-16 or UTF-32 text read byte for byte (one too short or too broken to be taken for
     // one, or read in a set the user chose) keeps its CR and LF bytes, halves of its units, as
     // they are, so that a save gives back its bytes.
     const std::optional<UnicodeForm> pattern = zeroBytePattern(head);
     const auto breaks = pattern ? TextBuffer::Breaks::AsTheyAre : TextBuffer::Breaks::Normalised;
-    text.loaded = readEffectsFile(reader, cancelled, progress, parallelism, from, breaks);
+    // The load reads every byte: the watch sees each part as it comes, in the cache still.
+    const std::uint64_t size = reader.size() - std::min(from, reader.size());
+    const auto readSpan = [&reader, &watch, from](TextBuffer::Offset at, char* into, std::size_t room) {
+        const std::size_t count = reader.readAt(from + at, into, room);
+        if (watch)
+            watch->look(std::string_view(into, count));
+        return count;
+    };
+    text.loaded = TextBuffer::fromSpans(size, readSpan, cancelled, progress, parallelism.forLoadOf(size), breaks);
+    if (reader.grew())
+        text.loaded.markTruncated();
     if (guess.valid()) {
         CharacterSetGuess guessed = guess.get();
+        if (watch && watch->contradicted())
+            guessed = sampler->guessAgain(*watch, locale, language);
         text.codec = std::move(guessed.codec);
         text.lookalike = std::move(guessed.lookalike);
     }

@@ -120,6 +120,7 @@ void CharacterSetSampler::sample(const SourceAt& source)
             break;
         const std::size_t got = source(part, stretch.data(), wanted);
         const std::string_view bytes(stretch.data(), got);
+        m_looked += got;
         if (part == 0) {
             m_mark = bytes.starts_with("\xEF\xBB\xBF");
             m_sevenBit = sevenBitSetOf(bytes.substr(0, headForEscapes));
@@ -335,4 +336,70 @@ CharacterSetGuess CharacterSetSampler::guess(const TextCodec& locale, std::strin
     if (lookalike.empty() && !locale.isUtf8())
         return {locale, {}};
     return {locale, lookalike};
+}
+
+// A sample with fewer bytes above ASCII than one in this many is mostly ASCII.
+constexpr std::uint64_t bytesPerHighByteOfAsciiText = 64;
+
+bool CharacterSetSampler::watchedForLaterBytes() const noexcept
+{
+    if (m_mark || m_looked >= m_size)
+        return false;
+    const bool utf8 = m_sequences > 0 && m_stray * sequencesPerStrayByte <= m_sequences;
+    return (m_high == 0 || utf8) && m_high * bytesPerHighByteOfAsciiText < m_looked;
+}
+
+CharacterSetGuess CharacterSetSampler::guessAgain(const CharacterSetWatch& watch, const TextCodec& locale,
+                                                  std::string_view language) const
+{
+    CharacterSetSampler whole(m_size);
+    {
+        const std::lock_guard<std::mutex> lock(watch.m_lock);
+        whole.m_high = watch.m_high;
+        whole.m_sequences = watch.m_sequences;
+        whole.m_stray = watch.m_stray;
+        whole.m_controlRange = watch.m_controlRange;
+        whole.m_lines = watch.m_lines;
+    }
+    return whole.guess(locale, language);
+}
+
+namespace {
+
+// Whether `part` holds a byte above ASCII: 32 bytes a step, as fast as the bytes come.
+bool holdsHighBytes(std::string_view part)
+{
+    const char* p = part.data();
+    const char* const end = p + part.size();
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
+    for (; end - p >= 32; p += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, p, 32);
+        if (((words[0] | words[1] | words[2] | words[3]) & highBits) != 0)
+            return true;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CharacterSetWatch::look(std::string_view part)
+{
+    if (!holdsHighBytes(part))
+        return;
+    CharacterSetSampler counted(part.size());
+    counted.look(part, false);
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_high += counted.m_high;
+    m_sequences += counted.m_sequences;
+    m_stray += counted.m_stray;
+    m_controlRange += counted.m_controlRange;
+    if (counted.m_stray > 0) {
+        m_lines.append(counted.m_lines, 0, linesForUchardet - std::min(linesForUchardet, m_lines.size()));
+        m_contradicted.store(true, std::memory_order_relaxed);
+    }
 }

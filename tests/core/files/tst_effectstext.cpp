@@ -124,6 +124,8 @@ private slots:
     void editsAreWrittenInTheTextsSet();
     void unmarkedUnicodeTextsAreFoundAndComeBack_data();
     void unmarkedUnicodeTextsAreFoundAndComeBack();
+    void aLaterByteIsJudgedAgain_data();
+    void aLaterByteIsJudgedAgain();
     void aGuessedTextIsReadOnEveryCore_data();
     void aGuessedTextIsReadOnEveryCore();
     void aUnicodeTextIsReadOnEveryCoreWhereverItsSpansCut_data();
@@ -491,6 +493,37 @@ void tst_EffectsText::unmarkedUnicodeTextsAreFoundAndComeBack()
     const QString copy = dir.filePath("copy.fxp");
     writeEffectsText(copy.toStdString(), text, read.codec);
     QCOMPARE(contentsOf(copy), file);
+}
+
+void tst_EffectsText::aLaterByteIsJudgedAgain_data()
+{
+    QTest::addColumn<QByteArray>("late");
+    QTest::addColumn<QString>("read");   // the late bytes as the text's set reads them
+
+    QTest::newRow("Windows-1252") << QByteArray("Gr\xf6\xdf" "e=5\r\nF\xfcllung=gr\xfcn\r\n") << QString::fromUtf8("Gr\u00f6\u00dfe=5\r\nF\u00fcllung=gr\u00fcn\r\n");
+    QTest::newRow("UTF-8") << QByteArray("Gr\xc3\xb6\xc3\x9f" "e=5\r\n") << QString::fromUtf8("Gr\u00f6\u00dfe=5\r\n");
+    QTest::newRow("ASCII") << QByteArray("Size=5\r\n") << QStringLiteral("Size=5\r\n");
+}
+
+// A text of 12 MB is judged on a sample: ASCII lines whose only letters above ASCII lie near
+// its end, where no stretch of the sample reaches. The load reads them, and the set is judged
+// again before the text is shown.
+void tst_EffectsText::aLaterByteIsJudgedAgain()
+{
+    QFETCH(QByteArray, late);
+    QFETCH(QString, read);
+    QByteArray file;
+    const QByteArray line("Effect=Green glow, size 5, speed 12, colour 0x00FF00\r\n");
+    file.reserve(12 * 1024 * 1024 + 4096);
+    while (file.size() < 12 * 1024 * 1024)
+        file += line;
+    file += late;
+    file += line;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("effects.fxp");
+    writeFile(path, file);
+    EffectsText text = readEffectsText(path.toStdString(), std::nullopt);
+    QCOMPARE(QString::fromStdU16String(text.codec.decode(bytesOf(late))), read);
 }
 
 void tst_EffectsText::aGuessedTextIsReadOnEveryCore_data()

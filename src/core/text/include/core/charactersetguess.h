@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -51,12 +53,24 @@ public:
     // `locale` is the locale's set, `language` the user's language (userLanguage()).
     CharacterSetGuess guess(const TextCodec& locale, std::string_view language) const;
 
+    // Whether the guess takes the text for UTF-8, or ASCII in the locale's set, from a sample
+    // that left bytes unseen, so that a byte the load reads later may say otherwise: the load
+    // then shows the text's bytes to a CharacterSetWatch. A text whose sample is dense with
+    // UTF-8 is not watched: a stretch of another set would have to outweigh all its letters.
+    bool watchedForLaterBytes() const noexcept;
+    // The guess made again from what `watch` saw of the whole text, where it saw a byte that is
+    // not UTF-8: its counts instead of the sample's, the lines of those bytes for uchardet.
+    CharacterSetGuess guessAgain(const class CharacterSetWatch& watch, const TextCodec& locale,
+                                 std::string_view language) const;
+
 private:
+    friend class CharacterSetWatch;
     void look(std::string_view bytes, bool continuesLast);
     bool decided() const noexcept;
     const unsigned char* keepLine(const unsigned char* begin, const unsigned char* at, const unsigned char* end);
 
     std::uint64_t m_size;
+    std::uint64_t m_looked = 0;      // bytes of the sample looked at
     bool m_mark = false;             // the text starts with UTF-8's mark
     std::uint64_t m_high = 0;        // bytes above ASCII
     std::uint64_t m_sequences = 0;   // UTF-8 sequences of more than one byte
@@ -64,4 +78,25 @@ private:
     std::uint64_t m_controlRange = 0;   // of them, bytes 0x80..0x9F
     std::string m_lines;             // for uchardet
     std::string m_sevenBit;          // the stateful 7-bit set whose escapes the head holds
+};
+
+// The bytes of a text the sample took for UTF-8 or ASCII, as the load reads every one of them,
+// on every core at once: each part of the read is counted as the sample was while it is in the
+// cache, after a check for bytes above ASCII that most parts of such a text end at.
+class CharacterSetWatch {
+public:
+    // A part of the text just read, on any thread; it may start or end inside a character.
+    void look(std::string_view part);
+    // Whether a byte that is not UTF-8 was among them.
+    bool contradicted() const noexcept { return m_contradicted.load(std::memory_order_relaxed); }
+
+private:
+    friend class CharacterSetSampler;
+    std::atomic<bool> m_contradicted{false};
+    mutable std::mutex m_lock;
+    std::uint64_t m_high = 0;
+    std::uint64_t m_sequences = 0;
+    std::uint64_t m_stray = 0;
+    std::uint64_t m_controlRange = 0;
+    std::string m_lines;   // lines that hold such bytes, for uchardet
 };
